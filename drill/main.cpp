@@ -1,0 +1,39 @@
+// mnemovar: a question-and-answer drill on a 25-row colour text screen.
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "drill/state.h"
+#include "platform/failures.h"
+#include "platform/terminal_console.h"
+#include "platform/tty.h"
+#include "runtime/errors.h"
+
+namespace {
+
+int report(const char* message, int number) {
+    plat::tty::restore();
+    std::fprintf(stderr, "mnemovar: %s (error %d)\n", message, number);
+    return number > 0 && number < 256 ? number : 1;
+}
+
+}  // namespace
+
+int main() {
+    // Failed writes come back as errors, never as signals.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    auto store = std::make_unique<drill::PairStore>();
+    try {
+        plat::TerminalConsole console(0, 1);
+        rt::Runtime rt(console);
+        drill::runProgram(rt, *store);
+    } catch (const rt::RuntimeError& e) {
+        return report(e.what(), e.number());
+    } catch (const plat::TerminalFailed& e) {
+        return report(e.what(), rt::err::DeviceIOError);
+    } catch (const std::exception& e) {
+        return report(e.what(), 51);  // internal error
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The glyph the PC screen shows for a code page 437 byte. Codes 1-31 and 127
+// are the screen's graphic glyphs (☺ ♥ ► ↑ ⌂ ...); code 0 shows as a blank.
+char32_t cp437ToUnicode(std::uint8_t c);
+
+// The code page 437 byte for a character, or nullopt when it has none.
+// U+0001-U+001F and U+007F map to their own codes, as the control bytes
+// they are; U+0000 gives nullopt.
+std::optional<std::uint8_t> unicodeToCp437(char32_t u);
+
+// UTF-8 of one character; a surrogate or a value past U+10FFFF gives U+FFFD.
+void appendUtf8(std::string& out, char32_t u);
+
+// Each byte's screen glyph, as UTF-8.
+std::string cp437ToUtf8(std::string_view cp437);
+
+// On a 40-column screen drawn two terminal columns per cell: what the right
+// column of the cell shows, so lines and blocks stay joined across it.
+char32_t rightHalfGlyph(std::uint8_t c);
+
+}  // namespace plat

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key.h"
+
+namespace plat {
+
+// A decoded key, or a character the DOS keyboard could not have typed
+// (no code page 437 form, or broken UTF-8): the caller beeps.
+struct KeyEvent {
+    enum class Kind { Key, Refused };
+    Kind kind;
+    Key key;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// Turns the bytes a UTF-8 terminal sends into DOS keys. Escape sequences
+// become extended keys; a sequence or character split across feed() calls
+// decodes as if it came in one.
+class KeyDecoder {
+public:
+    void feed(std::string_view bytes, std::vector<KeyEvent>& out);
+    // A partial escape sequence or UTF-8 character waits for more bytes.
+    bool pending() const { return state_ != State::Ground; }
+    // No more bytes came in time, or the input ended: a lone ESC is the Esc
+    // key, a cut-off sequence an unknown key, a cut-off character refused.
+    // A CR's pairing with a following LF also ends here.
+    void flush(std::vector<KeyEvent>& out);
+
+private:
+    enum class State { Ground, Escape, Csi, LinuxFn, Ss3, Discard, Utf8 };
+
+    void step(std::uint8_t b, std::vector<KeyEvent>& out);
+    void ground(std::uint8_t b, std::vector<KeyEvent>& out);
+    void utf8(std::uint8_t b, std::vector<KeyEvent>& out);
+    void broken(std::uint8_t b, std::vector<KeyEvent>& out);
+    void endCsi(std::uint8_t final, std::vector<KeyEvent>& out);
+    void endSs3(std::uint8_t final, std::vector<KeyEvent>& out);
+
+    State state_ = State::Ground;
+    bool afterCr_ = false;    // an LF now is the second half of CR LF
+    std::string seq_;         // parameter bytes of the sequence being read
+    char32_t code_ = 0;       // UTF-8: the character so far
+    int need_ = 0;            // UTF-8: continuation bytes still to come
+    std::uint8_t lo_ = 0x80;  // UTF-8: range of the next continuation byte
+    std::uint8_t hi_ = 0xBF;
+};
+
+}  // namespace plat

@@ -1,0 +1,183 @@
+#include "platform/terminal_console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/failures.h"
+#include "platform/process.h"
+#include "platform/tty.h"
+
+namespace plat {
+
+namespace {
+// How long the rest of an escape sequence may take to arrive before a lone
+// ESC counts as the Escape key.
+constexpr int kEscapeWaitMs = 50;
+}  // namespace
+
+TerminalConsole::TerminalConsole(int inFd, int outFd)
+    : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
+    tty::setup(in_, out_);
+    updateSize();
+    renderer_.invalidate();
+}
+
+TerminalConsole::~TerminalConsole() { restore(); }
+
+void TerminalConsole::restore() { tty::restore(); }
+
+void TerminalConsole::updateSize() {
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        renderer_.setTerminalSize(ws.ws_row, ws.ws_col);
+    else
+        renderer_.setTerminalSize(Renderer::TermRows, Renderer::TermCols);
+}
+
+void TerminalConsole::handleEvents(int events) {
+    if (events & tty::Resized) {
+        updateSize();
+        // Terminals reflow or clip on resize: draw everything again.
+        frame_ += "\x1b[0m\x1b[H\x1b[2J";
+        renderer_.invalidate();
+    }
+    if (events & tty::Continued) {
+        updateSize();
+        renderer_.invalidate();
+    }
+}
+
+void TerminalConsole::send(std::string& out) {
+    const char* p = out.data();
+    size_t n = out.size();
+    while (n > 0) {
+        ssize_t w = ::write(out_, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd pfd{out_, POLLOUT, 0};
+                poll(&pfd, 1, -1);
+                continue;
+            }
+            int e = errno;
+            out.clear();
+            throw TerminalFailed("cannot write to the terminal", e);
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+        bytesWritten_ += static_cast<std::uint64_t>(w);
+    }
+    out.clear();
+}
+
+void TerminalConsole::draw() {
+    handleEvents(tty::takeEvents());
+    renderer_.render(screen_, frame_);
+    if (!frame_.empty()) send(frame_);
+}
+
+void TerminalConsole::beep() {
+    handleEvents(tty::takeEvents());
+    renderer_.render(screen_, frame_);
+    frame_ += '\a';
+    send(frame_);
+}
+
+void TerminalConsole::take(std::vector<KeyEvent>& events) {
+    for (const KeyEvent& e : events) {
+        if (e.kind == KeyEvent::Kind::Refused) {
+            beep();
+        } else if (!inIsTty_ && e.key.is(3)) {
+            std::raise(SIGINT);  // Ctrl-C from a script is a break too
+        } else {
+            keys_.push_back(e.key);
+        }
+    }
+    events.clear();
+}
+
+void TerminalConsole::readInput(int timeoutMs) {
+    if (ended_) return;
+    pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+    int r = poll(fds, 2, timeoutMs);
+    if (r <= 0) return;  // nothing, or a signal: the caller looks again
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+    std::vector<KeyEvent> events;
+    char buf[512];
+    for (;;) {
+        ssize_t n = ::read(in_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+            decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
+            take(events);
+            if (!decoder_.pending()) return;
+            // The rest of an escape or UTF-8 sequence should follow at once.
+            pollfd more{in_, POLLIN, 0};
+            if (poll(&more, 1, kEscapeWaitMs) > 0) continue;
+            decoder_.flush(events);
+            take(events);
+            return;
+        }
+        if (n < 0 && errno == EAGAIN) return;
+        // End of input, or the terminal hung up.
+        decoder_.flush(events);
+        take(events);
+        ended_ = true;
+        return;
+    }
+}
+
+std::optional<Key> TerminalConsole::pollKey() {
+    draw();
+    if (keys_.empty()) readInput(0);
+    if (keys_.empty()) {
+        if (ended_) throw KeyboardEnded("the keyboard input ended");
+        return std::nullopt;
+    }
+    Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+Key TerminalConsole::waitKey() {
+    for (;;) {
+        draw();
+        if (!keys_.empty()) {
+            Key k = keys_.front();
+            keys_.pop_front();
+            return k;
+        }
+        if (ended_) throw KeyboardEnded("the keyboard input ended");
+        readInput(-1);
+    }
+}
+
+void TerminalConsole::pause(std::chrono::milliseconds length) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + length;
+    for (;;) {
+        draw();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
+        if (left.count() <= 0) return;
+        pollfd wake{tty::wakeFd(), POLLIN, 0};
+        poll(&wake, 1, static_cast<int>(left.count()) + 1);
+    }
+}
+
+void TerminalConsole::handOff(const std::string& program) {
+    // The next program finds the screen as this one left it, cursor included.
+    const bool visible = screen_.cursorVisible();
+    screen_.setCursorVisible(true);
+    draw();
+    screen_.setCursorVisible(visible);
+    tty::restore(false);
+    // The next program starts with the usual signal dispositions.
+    for (int sig : {SIGPIPE, SIGXFSZ}) std::signal(sig, SIG_DFL);
+    int error = execProgram(program);
+    throw StartFailed(program, error);
+}
+
+}  // namespace plat

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keydecoder.h"
+#include "platform/renderer.h"
+
+namespace plat {
+
+// The console on the real terminal: the screen model drawn by the renderer,
+// keys read from the input (a terminal in raw mode, or a script on a pipe).
+class TerminalConsole : public Console {
+public:
+    explicit TerminalConsole(int inFd = 0, int outFd = 1);
+    ~TerminalConsole() override;
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    TextScreen& screen() override { return screen_; }
+    std::optional<Key> pollKey() override;
+    Key waitKey() override;
+    void beep() override;
+    void pause(std::chrono::milliseconds length) override;
+    [[noreturn]] void handOff(const std::string& program) override;
+
+    // Draws what changed since the last frame.
+    void draw();
+    // Puts the terminal back as it was.
+    void restore();
+
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
+
+private:
+    void send(std::string& out);
+    void handleEvents(int events);
+    void updateSize();
+    // Reads what the keyboard has within timeoutMs (-1: wait for it).
+    void readInput(int timeoutMs);
+    void take(std::vector<KeyEvent>& events);
+
+    int in_, out_;
+    bool inIsTty_;
+    TextScreen screen_;
+    Renderer renderer_;
+    KeyDecoder decoder_;
+    std::deque<Key> keys_;
+    std::string frame_;
+    bool ended_ = false;
+    std::uint64_t bytesWritten_ = 0;
+};
+
+}  // namespace plat

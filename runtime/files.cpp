@@ -1,0 +1,390 @@
+#include "runtime/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rt {
+
+namespace {
+
+constexpr std::size_t flushSize = 64 * 1024;
+constexpr int maxLinkHops = 40;
+constexpr std::size_t temporaryStemMax = 200;
+
+enum class Doing { Opening, Reading, Writing };
+
+// The name as a message can hold it (what() would end at a NUL byte).
+std::string shown(std::string_view name) {
+    std::string text;
+    for (char c : name) {
+        if (c == '\0')
+            text += "\\0";
+        else
+            text += c;
+    }
+    return text;
+}
+
+RuntimeError fileError(int error, Doing doing, std::string_view name) {
+    const std::string file = shown(name);
+    const std::string why = std::string(" (") + std::strerror(error) + ")";
+    switch (error) {
+    case ENOENT:
+        return {err::FileNotFound, "File not found: " + file};
+    case ENOTDIR:
+        return {err::PathNotFound, "Path not found: " + file};
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ELOOP:
+    case ETXTBSY:
+    case EBUSY:
+        return {err::PathFileAccessError, "Path/File access error: " + file + why};
+    case EROFS:
+        return {err::PermissionDenied, "Permission denied: " + file + why};
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return {err::BadFileName, "Bad file name: " + file + why};
+    case EMFILE:
+    case ENFILE:
+        return {err::TooManyFiles, "Too many files open: " + file + why};
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return {err::DiskFull, "Disk full writing " + file + why};
+    default:
+        break;
+    }
+    if (error == EINVAL && doing == Doing::Opening) return {err::BadFileName, "Bad file name: " + file + why};
+    const char* verb = doing == Doing::Opening ? "opening " : doing == Doing::Reading ? "reading " : "writing ";
+    return {err::DeviceIOError, "Device I/O error " + std::string(verb) + file + ": " + std::strerror(error)};
+}
+
+RuntimeError notRegular(std::string_view name) {
+    return {err::PathFileAccessError, "Path/File access error: " + shown(name) + " (not a regular file)"};
+}
+
+// Refuses what no file system takes, before the name reaches one.
+void checkName(const std::string& name) {
+    if (name.empty()) throw RuntimeError(err::BadFileName, "Bad file name: empty name");
+    if (name.find('\0') != std::string::npos)
+        throw RuntimeError(err::BadFileName, "Bad file name: " + shown(name) + " (NUL byte)");
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = name.find_first_of("/\\", start)) != std::string::npos; start = slash + 1) {
+        if (slash - start > NAME_MAX) throw fileError(ENAMETOOLONG, Doing::Opening, name);
+    }
+    if (name.size() - start > NAME_MAX || name.size() >= PATH_MAX)
+        throw fileError(ENAMETOOLONG, Doing::Opening, name);
+}
+
+// A missing file whose directory is missing too is a missing path.
+int openingError(int error, const std::string& path) {
+    if (error != ENOENT) return error;
+    const std::string directory = splitPath(path).directory;
+    if (directory.empty()) return error;
+    struct stat st;
+    if (::stat(directory.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? ENOTDIR : error;
+    return S_ISDIR(st.st_mode) ? error : ENOTDIR;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now; the error number of a failed close, else 0.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+std::string readAll(const std::string& path, const std::string& name) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) throw fileError(openingError(errno, path), Doing::Opening, name);
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) throw fileError(errno, Doing::Opening, name);
+    if (S_ISDIR(st.st_mode)) throw fileError(EISDIR, Doing::Opening, name);
+    if (!S_ISREG(st.st_mode)) throw notRegular(name);
+
+    std::string data;
+    data.reserve(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)));
+    char chunk[16384];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw fileError(errno, Doing::Reading, name);
+        }
+        if (got == 0) break;
+        data.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (const int error = file.close()) throw fileError(error, Doing::Reading, name);
+    return data;
+}
+
+// The file that a chain of symbolic links ends at; path itself when it is no link.
+std::string followLinks(std::string path, const std::string& name) {
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(path.c_str(), link.data(), link.size());
+        if (size < 0) throw fileError(errno, Doing::Opening, name);
+        if (static_cast<std::size_t>(size) >= link.size()) throw fileError(ENAMETOOLONG, Doing::Opening, name);
+        link.resize(static_cast<std::size_t>(size));
+        path = link.front() == '/' ? link : joinPath(splitPath(path).directory, link);
+    }
+    throw fileError(ELOOP, Doing::Opening, name);
+}
+
+// Creates ".LAST.XXXXXX" in directory with a fresh random suffix, as mkstemp does, but with
+// the given mode so the kernel applies the umask (or a default ACL) as for the file itself.
+int createTemporary(const PathParts& target, mode_t mode, std::string& temporary) {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random(std::random_device{}() ^
+                                        (static_cast<std::uint64_t>(::getpid()) << 32));
+    const std::string stem = "." + target.last.substr(0, temporaryStemMax) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = stem;
+        for (int i = 0; i < 6; ++i) candidate += letters[random() % (sizeof letters - 1)];
+        temporary = joinPath(target.directory, candidate);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes the rename last; 0 or the error number. A directory that cannot be opened for
+// reading, or a file system without directory sync, leaves nothing more to do.
+int syncDirectory(const std::string& directory) {
+    Descriptor dir(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return 0;
+    if (::fsync(dir.get()) != 0 && errno != EINVAL) return errno;
+    return dir.close();
+}
+
+}  // namespace
+
+// ---- InputFile ----
+
+InputFile::InputFile(std::string name, std::string data)
+    : name_(std::move(name)), data_(std::move(data)), open_(true) {}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : name_(std::move(other.name_)), data_(std::move(other.data_)), next_(other.next_), open_(other.open_) {
+    other.open_ = false;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        name_ = std::move(other.name_);
+        data_ = std::move(other.data_);
+        next_ = other.next_;
+        open_ = other.open_;
+        other.open_ = false;
+    }
+    return *this;
+}
+
+InputFile InputFile::open(const std::string& name) {
+    checkName(name);
+    std::string data = readAll(findIgnoringCase(withSlashes(name)), name);
+    if (const std::size_t end = data.find('\x1a'); end != std::string::npos) data.resize(end);
+    return InputFile(name, std::move(data));
+}
+
+std::string InputFile::readLine() {
+    if (!open_) throw RuntimeError(err::BadFileNumber, "Bad file number: " + shown(name_) + " is not open");
+    if (next_ >= data_.size()) throw RuntimeError(err::InputPastEnd, "Input past end of file " + shown(name_));
+    const std::size_t lineFeed = data_.find('\n', next_);
+    const std::size_t stop = lineFeed == std::string::npos ? data_.size() : lineFeed;
+    std::size_t end = stop;
+    if (lineFeed != std::string::npos && end > next_ && data_[end - 1] == '\r') --end;
+    std::string line = data_.substr(next_, end - next_);
+    next_ = lineFeed == std::string::npos ? data_.size() : lineFeed + 1;
+    return line;
+}
+
+bool InputFile::atEnd() const { return !open_ || next_ >= data_.size(); }
+
+void InputFile::close() {
+    open_ = false;
+    data_.clear();
+}
+
+// ---- OutputFile ----
+
+OutputFile::OutputFile(std::string name, std::string target, std::string temporary, int fd,
+                       std::optional<Earlier> earlier)
+    : name_(std::move(name)),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)),
+      fd_(fd),
+      earlier_(earlier),
+      state_(State::Open) {}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : name_(std::move(other.name_)),
+      target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      earlier_(other.earlier_),
+      state_(std::exchange(other.state_, State::Closed)),
+      failure_(std::move(other.failure_)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        if (state_ == State::Open) discard();
+        name_ = std::move(other.name_);
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+        fd_ = std::exchange(other.fd_, -1);
+        buffer_ = std::move(other.buffer_);
+        earlier_ = other.earlier_;
+        state_ = std::exchange(other.state_, State::Closed);
+        failure_ = std::move(other.failure_);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    if (state_ == State::Open) discard();
+}
+
+OutputFile OutputFile::create(const std::string& name) {
+    checkName(name);
+    const std::string target = followLinks(findIgnoringCase(withSlashes(name)), name);
+    const PathParts parts = splitPath(target);
+
+    std::optional<Earlier> earlier;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw fileError(EISDIR, Doing::Opening, name);
+        if (!S_ISREG(st.st_mode)) throw notRegular(name);
+        // Refused as an open for writing would refuse it (a read-only file).
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            throw fileError(errno, Doing::Opening, name);
+        earlier = Earlier{st.st_mode & 07777, st.st_uid, st.st_gid};
+    } else if (errno != ENOENT || parts.last.empty()) {
+        throw fileError(errno == ENOENT ? ENOTDIR : errno, Doing::Opening, name);
+    }
+
+    std::string temporary;
+    const int fd = createTemporary(parts, earlier ? (earlier->mode & 0777) : 0666, temporary);
+    if (fd < 0) throw fileError(errno == ENOENT ? ENOTDIR : errno, Doing::Opening, name);
+    return OutputFile(name, target, temporary, fd, earlier);
+}
+
+void OutputFile::writeLine(std::string_view text) {
+    if (state_ == State::Failed) throw *failure_;
+    if (state_ == State::Closed)
+        throw RuntimeError(err::BadFileNumber, "Bad file number: " + shown(name_) + " is not open");
+    buffer_.append(text);
+    buffer_ += "\r\n";
+    if (buffer_.size() >= flushSize) flush();
+}
+
+void OutputFile::close() {
+    if (state_ == State::Closed) return;
+    if (state_ == State::Failed) throw *failure_;
+    flush();
+    if (earlier_) {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) fail(errno);
+        if (st.st_uid != earlier_->owner || st.st_gid != earlier_->group) {
+            // Keeps the owner where the system allows it; a user who may not give files
+            // away still gets the save, owned by that user.
+            [[maybe_unused]] const int kept = ::fchown(fd_, earlier_->owner, earlier_->group);
+        }
+        if (::fchmod(fd_, earlier_->mode) != 0) fail(errno);
+    }
+    if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) fail(errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    temporary_.clear();
+    state_ = State::Closed;
+    if (const int error = syncDirectory(splitPath(target_).directory))
+        throw fileError(error, Doing::Writing, name_);
+}
+
+void OutputFile::flush() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) fail(errno);
+        if (wrote == 0) fail(EIO);
+        done += static_cast<std::size_t>(wrote);
+    }
+    buffer_.clear();
+}
+
+void OutputFile::fail(int error) {
+    discard();
+    // The directory went away under the save.
+    if (error == ENOENT) error = ENOTDIR;
+    failure_ = fileError(error, Doing::Writing, name_);
+    state_ = State::Failed;
+    throw *failure_;
+}
+
+void OutputFile::discard() noexcept {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    buffer_.clear();
+    state_ = State::Closed;
+}
+
+// ---- Listing ----
+
+std::vector<std::string> matchingNames(std::string_view pattern, const std::string& directory) {
+    const PathParts parts = splitPath(withSlashes(pattern));
+    std::string where = directory.empty() ? "." : directory;
+    if (!parts.directory.empty())
+        where = parts.directory.front() == '/' ? parts.directory : joinPath(where, parts.directory);
+    const std::string wanted = parts.last.empty() ? "*" : parts.last;
+
+    DIR* dir = ::opendir(findIgnoringCase(where).c_str());
+    if (!dir) throw fileError(errno == ENOENT ? ENOTDIR : errno, Doing::Reading, where);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        const std::string_view candidate = entry->d_name;
+        if (candidate == "." || candidate == ".." || !wildcardMatch(wanted, candidate)) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(candidate);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) throw fileError(error, Doing::Reading, where);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return nameLess(a, b); });
+    return names;
+}
+
+}  // namespace rt

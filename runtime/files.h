@@ -1,0 +1,104 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/names.h"
+
+namespace rt {
+
+// Every failure below is a RuntimeError naming the file as typed:
+//   53 file not found; 76 path not found (a directory part missing or not a directory);
+//   75 path/file access error (permission refused, a directory or other non-regular file
+//      given as the file, too many symbolic links); 70 permission denied (read-only file
+//      system, the write-protected disk of DOS); 64 bad file name (empty, a NUL byte, too
+//      long); 67 too many files open; 61 disk full (ENOSPC, EDQUOT, EFBIG);
+//   57 device I/O error with the system's text for anything else.
+// Names: a backslash is a directory separator; a name that does not exist as typed is found
+// ignoring case (findIgnoringCase in names.h), for reading and for saving alike.
+
+// A question file read whole at open. Bytes are kept as they are (code page 437); a Ctrl-Z
+// byte ends the data as DOS editors left it.
+class InputFile {
+public:
+    static InputFile open(const std::string& name);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() = default;
+
+    // The next line without its CR LF or LF; a lone CR is data. 62 when no data is left,
+    // 52 when the file is closed.
+    std::string readLine();
+    // True once no data is left, and for a closed file.
+    bool atEnd() const;
+    // The file was read and closed at open, so this only ends further reading.
+    void close();
+    const std::string& name() const { return name_; }
+
+private:
+    InputFile(std::string name, std::string data);
+
+    std::string name_;
+    std::string data_;
+    std::size_t next_ = 0;
+    bool open_ = false;
+};
+
+// A file being saved. The lines go to a hidden temporary file next to the target
+// (".NAME.XXXXXX"), which close() puts in the target's place; until then, and whenever the
+// save fails or the object is destroyed unclosed, the earlier file stays as it was. A target
+// that is a symbolic link has the file it points to replaced. Writing beyond a file size
+// limit raises SIGXFSZ: the program must ignore that signal to get error 61 instead.
+class OutputFile {
+public:
+    static OutputFile create(const std::string& name);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // The text, then CR LF. Lines are buffered; a write error shows here or at close().
+    void writeLine(std::string_view text);
+    // Writes, syncs, gives the file the earlier file's permissions (a new file gets 0666 less
+    // the umask) and renames it over the target. After a failure every later call repeats it.
+    void close();
+    const std::string& name() const { return name_; }
+
+private:
+    struct Earlier {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    };
+    enum class State { Open, Closed, Failed };
+
+    OutputFile(std::string name, std::string target, std::string temporary, int fd,
+               std::optional<Earlier> earlier);
+    void flush();
+    [[noreturn]] void fail(int error);
+    void discard() noexcept;
+
+    std::string name_;
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::optional<Earlier> earlier_;
+    State state_ = State::Closed;
+    std::optional<RuntimeError> failure_;
+};
+
+// Names of the regular files (symbolic links to them included) in directory that match the
+// DOS pattern ignoring case, in listing order (nameLess). A directory part in the pattern
+// ("SUB\*.DTA") is taken relative to directory.
+std::vector<std::string> matchingNames(std::string_view pattern, const std::string& directory = ".");
+
+}  // namespace rt

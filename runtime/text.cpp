@@ -1,0 +1,165 @@
+#include "runtime/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "runtime/errors.h"
+
+namespace rt {
+namespace {
+
+[[noreturn]] void illegal(const char* function, const char* why) {
+    throw RuntimeError(err::IllegalFunctionCall,
+                       std::string("Illegal function call: ") + function + " " + why);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+double valueOfText(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+
+    const std::size_t mantissaStart = i;
+    std::size_t intDigits = 0, fracDigits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++intDigits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++fracDigits;
+    }
+    if (intDigits + fracDigits == 0) return 0.0;
+    const std::string_view mantissa = s.substr(mantissaStart, i - mantissaStart);
+
+    // The exponent counts only with at least one digit: "1e" and "1e+" are 1.
+    long long exponent = 0;
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) expNegative = s[j++] == '-';
+        if (j < s.size() && isDigit(s[j])) {
+            constexpr long long kCap = 1'000'000'000;  // far past any double's range
+            for (; j < s.size() && isDigit(s[j]); ++j)
+                exponent = std::min(kCap, exponent * 10 + (s[j] - '0'));
+            if (expNegative) exponent = -exponent;
+        }
+    }
+
+    std::string text(mantissa);
+    text += 'e';
+    text += std::to_string(exponent);
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                     std::chars_format::general);
+    (void)end;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small: the place of the first non-zero digit decides.
+        const std::string digits = std::string(mantissa.substr(0, intDigits)) +
+                                   std::string(mantissa.substr(mantissa.size() - fracDigits));
+        const std::size_t first = digits.find_first_not_of('0');
+        const long long magnitude =
+            static_cast<long long>(intDigits) - static_cast<long long>(first) + exponent;
+        value = first != std::string::npos && magnitude > 0
+                    ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc{}) {
+        value = 0.0;
+    }
+    if (value == 0.0) return 0.0;  // never a negative zero
+    return negative ? -value : value;
+}
+
+float roundNumber(float v) { return std::round(v); }
+
+// Seven significant digits, correctly rounded, trailing zeros dropped. Plain
+// digits while they take at most seven places (up to 9999999, down to
+// .0000001); otherwise an exponent of at least two digits: 1E+07, 1.5E-07.
+// Non-finite values, which BASIC never holds, show as INF and NAN.
+std::string numberStyle(float v) {
+    if (std::isnan(v)) return " NAN ";
+    std::string out(1, std::signbit(v) && v != 0.0f ? '-' : ' ');
+    if (std::isinf(v)) return out + "INF ";
+    if (v == 0.0f) return " 0 ";
+
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(std::fabs(v)),
+                             std::chars_format::scientific, 6);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));  // d.dddddde±XX
+    const std::size_t ePos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, ePos))
+        if (c != '.') digits += c;
+    digits.erase(digits.find_last_not_of('0') + 1);
+    int e = 0;
+    std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), e);
+
+    const int n = static_cast<int>(digits.size());
+    if (e >= 0 && e <= 6) {
+        if (n <= e + 1) {
+            out += digits + std::string(static_cast<std::size_t>(e + 1 - n), '0');
+        } else {
+            out += digits.substr(0, e + 1) + '.' + digits.substr(e + 1);
+        }
+    } else if (e < 0 && n - e - 1 <= 7) {
+        out += '.' + std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
+    } else {
+        out += digits.substr(0, 1);
+        if (n > 1) out += '.' + digits.substr(1);
+        const int a = std::abs(e);
+        out += e < 0 ? "E-" : "E+";
+        if (a < 10) out += '0';
+        out += std::to_string(a);
+    }
+    return out + ' ';
+}
+
+std::string itemFromLine(std::string_view line) {
+    std::size_t i = line.find_first_not_of(' ');
+    if (i == std::string_view::npos) return {};
+    if (line[i] == '"') {
+        const std::size_t close = line.find('"', i + 1);
+        return std::string(line.substr(i + 1, close == std::string_view::npos ? close : close - i - 1));
+    }
+    std::string_view item = line.substr(i, line.find(',', i) - i);
+    return std::string(item.substr(0, item.find_last_not_of(' ') + 1));
+}
+
+std::string leftPart(std::string_view s, int n) {
+    if (n < 0) illegal("LEFT$", "with a negative length");
+    return std::string(s.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string rightPart(std::string_view s, int n) {
+    if (n < 0) illegal("RIGHT$", "with a negative length");
+    const auto keep = std::min(s.size(), static_cast<std::size_t>(n));
+    return std::string(s.substr(s.size() - keep));
+}
+
+std::string midPart(std::string_view s, int start, int length) {
+    if (start < 1) illegal("MID$", "with a start before the first character");
+    if (length < -1) illegal("MID$", "with a negative length");
+    const auto from = static_cast<std::size_t>(start - 1);
+    if (from >= s.size()) return {};
+    return std::string(s.substr(from, length == -1 ? std::string_view::npos
+                                                   : static_cast<std::size_t>(length)));
+}
+
+int firstCode(std::string_view s) {
+    if (s.empty()) illegal("ASC", "of an empty string");
+    return static_cast<unsigned char>(s.front());
+}
+
+std::string charOfCode(int code) {
+    if (code < 0 || code > 255) illegal("CHR$", "of a code outside 0-255");
+    return std::string(1, static_cast<char>(code));
+}
+
+std::string repeated(int n, std::uint8_t c) {
+    if (n < 0) illegal("STRING$", "with a negative count");
+    return std::string(static_cast<std::size_t>(n), static_cast<char>(c));
+}
+
+}  // namespace rt

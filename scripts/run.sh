@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds mnemovar and starts it in play/, where the sample question file
+# TALO.DTA is at hand.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh --run-only
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target mnemovar elitepitch
+mkdir -p play/bin
+[ -e play/TALO.DTA ] || cp data/TALO.DTA play/
+# A stand-in launcher, so that quitting has somewhere to go.
+[ -x play/bin/MENUHOST ] || install -m 755 scripts/MENUHOST play/bin/MENUHOST
+cd play
+PATH="$PWD/bin:$PATH" exec ../build/drill/mnemovar

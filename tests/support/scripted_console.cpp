@@ -1,0 +1,77 @@
+#include "support/scripted_console.h"
+
+namespace testing_support {
+
+void ScriptedConsole::type(std::string_view text) {
+    for (char c : text) {
+        auto code = static_cast<std::uint8_t>(c);
+        keys_.push_back(plat::Key::character(c == '\n' ? plat::Key::Enter : code));
+    }
+}
+
+void ScriptedConsole::typeLine(std::string_view text) {
+    type(text);
+    press(plat::Key::character(plat::Key::Enter));
+}
+
+void ScriptedConsole::press(plat::Key key) { keys_.push_back(key); }
+
+std::optional<plat::Key> ScriptedConsole::pollKey() {
+    if (keys_.empty()) return std::nullopt;
+    plat::Key k = keys_.front();
+    keys_.pop_front();
+    events_.push_back({Event::Kind::KeyRead, {}, k, {}, screen_});
+    return k;
+}
+
+plat::Key ScriptedConsole::waitKey() {
+    if (keys_.empty()) throw ScriptEnded();
+    return *pollKey();
+}
+
+void ScriptedConsole::beep() { events_.push_back({Event::Kind::Beep, {}, {}, {}, screen_}); }
+
+void ScriptedConsole::pause(std::chrono::milliseconds length) {
+    events_.push_back({Event::Kind::Pause, length, {}, {}, screen_});
+}
+
+void ScriptedConsole::handOff(const std::string& program) {
+    events_.push_back({Event::Kind::HandOff, {}, {}, program, screen_});
+    throw HandedOff(program);
+}
+
+int ScriptedConsole::count(Event::Kind kind) const {
+    int n = 0;
+    for (const Event& e : events_) n += e.kind == kind;
+    return n;
+}
+
+std::vector<const ScriptedConsole::Event*> ScriptedConsole::all(Event::Kind kind) const {
+    std::vector<const Event*> found;
+    for (const Event& e : events_)
+        if (e.kind == kind) found.push_back(&e);
+    return found;
+}
+
+std::string ScriptedConsole::run(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const ScriptEnded&) {
+        return "";
+    } catch (const HandedOff& h) {
+        return h.program;
+    }
+    return "";
+}
+
+std::string textAt(const plat::TextScreen& screen, int row, int col, std::size_t length) {
+    return screen.rowText(row).substr(static_cast<std::size_t>(col - 1), length);
+}
+
+std::string trimmedRow(const plat::TextScreen& screen, int row) {
+    std::string s = screen.rowText(row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+}  // namespace testing_support

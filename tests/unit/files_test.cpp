@@ -1,0 +1,606 @@
+#include "runtime/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t unprivilegedId = 65534;
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> entries(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes every directory below path writable again, so that it can be removed.
+void unlock(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    ::chmod(path.c_str(), 0700);
+    for (const std::string& name : entries(path)) unlock(path + "/" + name);
+}
+
+void removeTree(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        for (const std::string& name : entries(path)) removeTree(path + "/" + name);
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+// Hands a path to the unprivileged user that inChild() runs as when the tests run as root.
+void giveAway(const std::string& path) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), unprivilegedId, unprivilegedId), 0) << path;
+    }
+}
+
+struct Outcome {
+    int number;  // of the RuntimeError raised; -1 none; -2 the child could not run the body
+    std::string message;
+};
+
+// Runs body in a forked child and brings back the error it raised. With unprivileged set
+// and the tests running as root, the child first becomes an ordinary user, for whom
+// permission bits really refuse access.
+Outcome inChild(const std::function<void()>& body, bool unprivileged = false) {
+    int channel[2];
+    if (::pipe(channel) != 0) return {-2, "pipe failed"};
+    const pid_t pid = ::fork();
+    if (pid < 0) return {-2, "fork failed"};
+    if (pid == 0) {
+        ::close(channel[0]);
+        std::string report;
+        if (unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 || ::setuid(unprivilegedId) != 0)) {
+            report = "-2 could not drop privileges";
+        } else {
+            try {
+                body();
+                report = "-1 no error";
+            } catch (const rt::RuntimeError& e) {
+                report = std::to_string(e.number()) + " " + e.what();
+            } catch (const std::exception& e) {
+                report = std::string("-2 ") + e.what();
+            }
+        }
+        std::size_t done = 0;
+        while (done < report.size()) {
+            const ssize_t wrote = ::write(channel[1], report.data() + done, report.size() - done);
+            if (wrote <= 0) break;
+            done += static_cast<std::size_t>(wrote);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char chunk[512];
+    ssize_t got;
+    while ((got = ::read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-2, "child ended abnormally: " + report};
+    std::istringstream in(report);
+    Outcome outcome{-2, ""};
+    in >> outcome.number;
+    std::getline(in >> std::ws, outcome.message);
+    return outcome;
+}
+
+template <class Body>
+void expectError(Body&& body, int number, const std::string& inMessage) {
+    try {
+        body();
+        ADD_FAILURE() << "no error; expected " << number;
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), number) << e.what();
+        EXPECT_NE(std::string(e.what()).find(inMessage), std::string::npos)
+            << "message \"" << e.what() << "\" lacks \"" << inMessage << "\"";
+    }
+}
+
+std::vector<std::string> readAllLines(const std::string& name) {
+    auto file = rt::InputFile::open(name);
+    std::vector<std::string> lines;
+    while (!file.atEnd()) lines.push_back(file.readLine());
+    file.close();
+    return lines;
+}
+
+void save(const std::string& name, const std::vector<std::string>& lines) {
+    auto file = rt::OutputFile::create(name);
+    for (const auto& line : lines) file.writeLine(line);
+    file.close();
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/files_test.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        unlock(dir_);
+        removeTree(dir_);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+// Runs the test body with the temporary directory as the current one.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& dir) {
+        if (::getcwd(previous_, sizeof previous_) == nullptr || ::chdir(dir.c_str()) != 0) ADD_FAILURE() << dir;
+    }
+    ~InDirectory() {
+        if (::chdir(previous_) != 0) ADD_FAILURE() << previous_;
+    }
+
+private:
+    char previous_[PATH_MAX] = {};
+};
+
+TEST_F(FilesTest, ReadsLinesAsDosLeftThem) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+        {"LF alone", "A\nB\n", {"A", "B"}},
+        {"mixed line ends", "A\r\nB\nC\r\n", {"A", "B", "C"}},
+        {"lone CR kept", "A\rB\r\nC\r\n", {"A\rB", "C"}},
+        {"CR before CR LF kept", "A\r\r\n", {"A\r"}},
+        {"CR at end without LF kept", "A\r\nB\r", {"A", "B\r"}},
+        {"no final line end", "A\r\nB", {"A", "B"}},
+        {"Ctrl-Z after the last line end", "A\r\nB\r\n\x1a", {"A", "B"}},
+        {"nothing after Ctrl-Z is data", "A\r\n\x1a" "B\r\n", {"A"}},
+        {"Ctrl-Z inside a line", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
+        {"Ctrl-Z first", "\x1a\r\nA\r\n", {}},
+        {"empty file", "", {}},
+        {"one empty line", "\r\n", {""}},
+        {"empty lines", "\r\n\r\nA\r\n\r\n", {"", "", "A", ""}},
+        {"bytes 128-255 kept", "\x80\xb0\xcd\xe1\xff\r\n", {"\x80\xb0\xcd\xe1\xff"}},
+        {"blanks, commas and quotes kept", "  a, \"b\"  \r\n", {"  a, \"b\"  "}},
+        {"NUL byte kept", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = path("TALO.DTA");
+        writeBytes(name, c.bytes);
+        auto file = rt::InputFile::open(name);
+        EXPECT_EQ(file.name(), name);
+        for (const std::string& expected : c.lines) {
+            ASSERT_FALSE(file.atEnd());
+            EXPECT_EQ(file.readLine(), expected);
+        }
+        EXPECT_TRUE(file.atEnd());
+        try {
+            file.readLine();
+            ADD_FAILURE() << "read past the end";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), rt::err::InputPastEnd);
+            EXPECT_EQ(std::string(e.what()), "Input past end of file " + name);
+        }
+    }
+}
+
+TEST_F(FilesTest, ClosedFilesRefuseUse) {
+    writeBytes(path("TALO.DTA"), "A\r\n");
+    auto input = rt::InputFile::open(path("TALO.DTA"));
+    input.close();
+    EXPECT_TRUE(input.atEnd());
+    expectError([&] { input.readLine(); }, rt::err::BadFileNumber, "TALO.DTA");
+
+    auto output = rt::OutputFile::create(path("NEW.DTA"));
+    output.close();
+    output.close();
+    expectError([&] { output.writeLine("X"); }, rt::err::BadFileNumber, "NEW.DTA");
+    EXPECT_EQ(readBytes(path("NEW.DTA")), "");
+}
+
+
+// Writes root/relative, making its directories first.
+void makeFile(const std::string& root, const std::string& relative, const std::string& bytes) {
+    for (std::size_t at = 0; (at = relative.find('/', at)) != std::string::npos; ++at)
+        ::mkdir((root + "/" + relative.substr(0, at)).c_str(), 0755);
+    writeBytes(root + "/" + relative, bytes);
+}
+
+TEST_F(FilesTest, FindsNamesIgnoringCaseForReadingAndSaving) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string typed;
+        std::string found;
+    };
+    const std::vector<Case> cases = {
+        {"small letters find capitals", {"TALO.DTA"}, "talo.dta", "TALO.DTA"},
+        {"capitals find small letters", {"myset.dta"}, "MYSET.DTA", "myset.dta"},
+        {"an exact match wins", {"talo.dta", "TALO.DTA"}, "talo.dta", "talo.dta"},
+        {"else the first in byte order", {"talo.dta", "Talo.dta", "TALO.DTA"}, "tALO.dta", "TALO.DTA"},
+        {"directory found ignoring case", {"Sub/TALO.DTA"}, "SUB/talo.dta", "Sub/TALO.DTA"},
+        {"backslash separates directories", {"sub/deep/X.DTA"}, "sub\\deep\\X.DTA", "sub/deep/X.DTA"},
+        {"backslash and case together", {"Sub/Deep/TALO.DTA"}, "sub\\DEEP\\Talo.Dta", "Sub/Deep/TALO.DTA"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string root = path(std::to_string(i));
+        ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+        for (const std::string& file : c.files) makeFile(root, file, file + "\r\n");
+        EXPECT_EQ(readAllLines(root + "/" + c.typed), std::vector<std::string>{c.found});
+
+        // A save under the typed name replaces that same file and adds none.
+        const std::string directory = root + "/" + rt::splitPath(c.found).directory;
+        const auto before = entries(directory);
+        save(root + "/" + c.typed, {"SAVED"});
+        EXPECT_EQ(readBytes(root + "/" + c.found), "SAVED\r\n");
+        EXPECT_EQ(entries(directory), before);
+    }
+}
+
+TEST_F(FilesTest, RelativeNamesAndTheirMessages) {
+    makeFile(dir_, "Sub/TALO.DTA", "Q\r\nA\r\n");
+    InDirectory here(dir_);
+    EXPECT_EQ(readAllLines("sub\\talo.dta"), (std::vector<std::string>{"Q", "A"}));
+    try {
+        rt::InputFile::open("MYSET.DTA");
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), rt::err::FileNotFound);
+        EXPECT_EQ(std::string(e.what()), "File not found: MYSET.DTA");
+    }
+    expectError([] { rt::InputFile::open("NODIR\\MYSET.DTA"); }, rt::err::PathNotFound, "NODIR\\MYSET.DTA");
+}
+
+TEST_F(FilesTest, RefusesWhatCannotBeOpened) {
+    struct Case {
+        const char* what;
+        std::string name;  // below the test directory unless absolute is false
+        bool absolute;
+        int openNumber;
+        int createNumber;  // 0: the save may start
+    };
+    const std::vector<Case> cases = {
+        {"missing file", "MYSET.DTA", true, rt::err::FileNotFound, 0},
+        {"missing directory", "NODIR/MYSET.DTA", true, rt::err::PathNotFound, rt::err::PathNotFound},
+        {"file used as a directory", "TALO.DTA/MYSET.DTA", true, rt::err::PathNotFound, rt::err::PathNotFound},
+        {"directory given as the file", "sub", true, rt::err::PathFileAccessError, rt::err::PathFileAccessError},
+        {"name ending in a slash", "sub\\", true, rt::err::PathFileAccessError, rt::err::PathFileAccessError},
+        {"missing directory ending in a slash", "nodir/", true, rt::err::PathNotFound, rt::err::PathNotFound},
+        {"named pipe", "PIPE.DTA", true, rt::err::PathFileAccessError, rt::err::PathFileAccessError},
+        {"empty name", "", false, rt::err::BadFileName, rt::err::BadFileName},
+        {"NUL byte", std::string("A\0B.DTA", 7), true, rt::err::BadFileName, rt::err::BadFileName},
+        {"component too long", std::string(NAME_MAX + 1, 'A'), true, rt::err::BadFileName, rt::err::BadFileName},
+        {"path too long", std::string(PATH_MAX, 'A'), false, rt::err::BadFileName, rt::err::BadFileName},
+    };
+    writeBytes(path("TALO.DTA"), "OLD\r\n");
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(path("PIPE.DTA").c_str(), 0644), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.absolute ? path(c.name) : c.name;
+        std::string inMessage = name.empty() ? "Bad file name" : name.substr(0, name.find('\0'));
+        if (c.openNumber == rt::err::FileNotFound) inMessage = "File not found: " + name;
+        expectError([&] { rt::InputFile::open(name); }, c.openNumber, inMessage);
+        if (c.createNumber != 0) expectError([&] { rt::OutputFile::create(name); }, c.createNumber, inMessage);
+    }
+    EXPECT_EQ(readBytes(path("TALO.DTA")), "OLD\r\n");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"PIPE.DTA", "TALO.DTA", "sub"}));
+}
+
+TEST_F(FilesTest, WritesLinesWithCrLfAndReadsThemBack) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"no lines, an empty file", {}, ""},
+        {"one empty line", {""}, "\r\n"},
+        {"pairs", {"Q1", "A1", "Q2", "A2"}, "Q1\r\nA1\r\nQ2\r\nA2\r\n"},
+        {"texts kept exactly",
+         {"  a, \"b\"  ", "\x80\xb0\xff", "", "x"},
+         "  a, \"b\"  \r\n\x80\xb0\xff\r\n\r\nx\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* earlier : {"", "SOMETHING LONGER THAN THE NEW CONTENTS\r\n"}) {
+            const std::string name = path("TALO.DTA");
+            if (*earlier) writeBytes(name, earlier);
+            save(name, c.lines);
+            EXPECT_EQ(readBytes(name), c.bytes);
+            EXPECT_EQ(readAllLines(name), c.lines);
+            EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
+            ::unlink(name.c_str());
+        }
+    }
+}
+
+TEST_F(FilesTest, SaveKeepsTheEarlierFilesPermissionsAndOwner) {
+    for (mode_t mode : {0600, 0640, 0604, 0751, 02755}) {
+        SCOPED_TRACE(mode);
+        const std::string name = path("TALO.DTA");
+        writeBytes(name, "OLD\r\n");
+        giveAway(name);
+        ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+        struct stat before;
+        ASSERT_EQ(::stat(name.c_str(), &before), 0);
+        save(name, {"NEW"});
+        struct stat after;
+        ASSERT_EQ(::stat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(readBytes(name), "NEW\r\n");
+        ::unlink(name.c_str());
+    }
+}
+
+TEST_F(FilesTest, NewFileModeFollowsTheUmask) {
+    for (mode_t mask : {022, 077, 0, 027}) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = ::umask(mask);
+        save(path("NEW.DTA"), {"X"});
+        ::umask(previous);
+        struct stat st;
+        ASSERT_EQ(::stat(path("NEW.DTA").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+        ::unlink(path("NEW.DTA").c_str());
+    }
+}
+
+TEST_F(FilesTest, SaveThroughSymbolicLinkReplacesTheFileItPointsTo) {
+    struct Case {
+        const char* what;
+        std::string link;
+        std::string pointsTo;  // relative to the link's directory
+        std::string file;      // what the save then writes, below the test directory
+        bool fileExists;
+    };
+    const std::vector<Case> cases = {
+        {"link to a file in another directory", "TALO.DTA", "real/DATA.DTA", "real/DATA.DTA", true},
+        {"link in a directory, relative to it", "sub/TALO.DTA", "../real/DATA.DTA", "real/DATA.DTA", true},
+        {"link to a link", "TALO.DTA", "HOP.DTA", "real/DATA.DTA", true},
+        {"dangling link creates its target", "TALO.DTA", "real/NEW.DTA", "real/NEW.DTA", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::mkdir(path("real").c_str(), 0755);
+        ::mkdir(path("sub").c_str(), 0755);
+        if (c.fileExists) writeBytes(path(c.file), "OLD\r\n");
+        ASSERT_EQ(::symlink("real/DATA.DTA", path("HOP.DTA").c_str()), 0);
+        ASSERT_EQ(::symlink(c.pointsTo.c_str(), path(c.link).c_str()), 0);
+
+        save(path(c.link), {"NEW"});
+        EXPECT_EQ(readBytes(path(c.file)), "NEW\r\n");
+        struct stat st;
+        ASSERT_EQ(::lstat(path(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        EXPECT_EQ(entries(path("real")), std::vector<std::string>{rt::splitPath(c.file).last});
+        unlock(dir_);
+        removeTree(dir_);
+        ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
+    }
+}
+
+TEST_F(FilesTest, UnclosedSaveLeavesTheTargetUntouched) {
+    const std::string name = path("TALO.DTA");
+    writeBytes(name, "OLD\r\n");
+    try {
+        auto file = rt::OutputFile::create(name);
+        for (int i = 0; i < 10000; ++i) file.writeLine("A LINE LONG ENOUGH TO FILL THE BUFFER SEVERAL TIMES");
+        EXPECT_EQ(readBytes(name), "OLD\r\n") << "the target changed before close";
+        EXPECT_EQ(entries(dir_).size(), 2u) << "no temporary file beside the target";
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(readBytes(name), "OLD\r\n");
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
+}
+
+TEST_F(FilesTest, MovedSavesKeepOneTemporaryFileEach) {
+    writeBytes(path("A.DTA"), "OLD A\r\n");
+    auto a = rt::OutputFile::create(path("A.DTA"));
+    a.writeLine("NEW A");
+    auto b = rt::OutputFile::create(path("B.DTA"));
+    b.writeLine("B1");
+    a = std::move(b);  // drops the save of A.DTA
+    rt::OutputFile c = std::move(a);
+    c.writeLine("B2");
+    c.close();
+    EXPECT_EQ(readBytes(path("A.DTA")), "OLD A\r\n");
+    EXPECT_EQ(readBytes(path("B.DTA")), "B1\r\nB2\r\n");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"A.DTA", "B.DTA"}));
+}
+
+// The failures that permission bits cause; when the tests run as root they are made real
+// by running the operation as an ordinary user.
+TEST_F(FilesTest, RefusedAccessLeavesTheEarlierFile) {
+    struct Case {
+        const char* what;
+        mode_t directoryMode;
+        mode_t fileMode;
+        bool save;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"save into a read-only directory", 0555, 0644, true, rt::err::PathFileAccessError},
+        {"save over a read-only file", 0755, 0444, true, rt::err::PathFileAccessError},
+        {"read an unreadable file", 0755, 0000, false, rt::err::PathFileAccessError},
+    };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string locked = path("locked");
+        const std::string name = locked + "/TALO.DTA";
+        ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+        writeBytes(name, "OLD\r\n");
+        giveAway(locked);
+        giveAway(name);
+        ASSERT_EQ(::chmod(name.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), c.directoryMode), 0);
+
+        const Outcome outcome = inChild(
+            [&] {
+                if (c.save)
+                    save(name, {"NEW"});
+                else
+                    readAllLines(name);
+            },
+            true);
+        EXPECT_EQ(outcome.number, c.number) << outcome.message;
+        EXPECT_NE(outcome.message.find(name), std::string::npos) << outcome.message;
+        EXPECT_EQ(readBytes(name), "OLD\r\n");
+        EXPECT_EQ(entries(locked), std::vector<std::string>{"TALO.DTA"});
+        unlock(locked);
+        removeTree(locked);
+    }
+}
+
+TEST_F(FilesTest, FileSizeLimitLeavesTheEarlierFile) {
+    struct Case {
+        const char* what;
+        int lines;
+        const char* failsIn;
+    };
+    const std::vector<Case> cases = {
+        {"limit reached when close writes", 100, "close"},
+        {"limit reached while lines are written", 5000, "write"},
+    };
+    const std::string earlier(100, 'E');
+    const std::string name = path("TALO.DTA");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(name, earlier);
+        const Outcome outcome = inChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+            auto file = rt::OutputFile::create(name);
+            std::string stage = "write";
+            try {
+                for (int i = 0; i < c.lines; ++i) file.writeLine(std::string(98, 'N'));
+                stage = "close";
+                file.close();
+            } catch (const rt::RuntimeError& e) {
+                if (stage == "write") {
+                    // A failed save stays failed.
+                    try {
+                        file.close();
+                    } catch (const rt::RuntimeError& again) {
+                        throw rt::RuntimeError(again.number(), stage + ": " + again.what());
+                    }
+                    throw std::runtime_error("close after a failed write succeeded");
+                }
+                throw rt::RuntimeError(e.number(), stage + ": " + e.what());
+            }
+        });
+        EXPECT_EQ(outcome.number, rt::err::DiskFull) << outcome.message;
+        EXPECT_EQ(outcome.message.rfind(std::string(c.failsIn) + ": Disk full writing " + name, 0), 0u)
+            << outcome.message;
+        EXPECT_EQ(readBytes(name), earlier);
+        EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
+    }
+}
+
+TEST_F(FilesTest, TooManyOpenFiles) {
+    writeBytes(path("TALO.DTA"), "OLD\r\n");
+    for (bool saving : {false, true}) {
+        SCOPED_TRACE(saving ? "save" : "read");
+        const Outcome outcome = inChild([&] {
+            const rlimit limit{32, 32};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+            while (::open("/dev/null", O_RDONLY) >= 0) {
+            }
+            if (errno != EMFILE) throw std::runtime_error("descriptors did not run out");
+            if (saving)
+                save(path("TALO.DTA"), {"NEW"});
+            else
+                readAllLines(path("TALO.DTA"));
+        });
+        EXPECT_EQ(outcome.number, rt::err::TooManyFiles) << outcome.message;
+        EXPECT_EQ(readBytes(path("TALO.DTA")), "OLD\r\n");
+        EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
+    }
+}
+
+TEST_F(FilesTest, MatchingNamesListsRegularFilesIgnoringCaseInOrder) {
+    for (const char* file : {"b.dta", "A.DTA", "a.dta", "C.DtA", "notes.txt", "x.dta.bak", ".DTA", "README",
+                             "sub/IN.DTA", "sub/in2.dta", "sub/other.txt"})
+        makeFile(dir_, file, "");
+    ASSERT_EQ(::mkdir(path("D.DTA").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("notes.txt", path("L.DTA").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", path("M.DTA").c_str()), 0);
+    ASSERT_EQ(::mkfifo(path("P.DTA").c_str(), 0644), 0);
+
+    struct Case {
+        std::string pattern;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"*.DTA", {".DTA", "A.DTA", "a.dta", "b.dta", "C.DtA", "L.DTA"}},
+        {"*.dta", {".DTA", "A.DTA", "a.dta", "b.dta", "C.DtA", "L.DTA"}},
+        {"?.DTA", {"A.DTA", "a.dta", "b.dta", "C.DtA", "L.DTA"}},
+        {"*.*", {".DTA", "A.DTA", "a.dta", "b.dta", "C.DtA", "L.DTA", "notes.txt", "README", "x.dta.bak"}},
+        {"*.TXT", {"notes.txt"}},
+        {"*.XYZ", {}},
+        {"SUB\\*.DTA", {"IN.DTA", "in2.dta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(rt::matchingNames(c.pattern, dir_), c.names);
+    }
+    {
+        InDirectory here(dir_);
+        EXPECT_EQ(rt::matchingNames("*.TXT"), std::vector<std::string>{"notes.txt"});
+    }
+    expectError([&] { rt::matchingNames("*.DTA", path("nodir")); }, rt::err::PathNotFound, "nodir");
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <memory>
+#include <random>
+
+#include "platform/cp437.h"
+#include "platform/renderer.h"
+#include "platform/screen.h"
+
+using plat::Renderer;
+using plat::TextScreen;
+
+namespace {
+
+// A terminal emulator fed with the renderer's output, in process.
+class Emulator {
+public:
+    Emulator() : vt_(vterm_new(25, 80), vterm_free) {
+        vterm_set_utf8(vt_.get(), 1);
+        screen_ = vterm_obtain_screen(vt_.get());
+        vterm_screen_reset(screen_, 1);
+        feed(Renderer::setupSequence());
+    }
+    void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+        return c;
+    }
+    char32_t ch(int row, int col) const {
+        char32_t u = cell(row, col).chars[0];
+        return u == 0 ? U' ' : u;
+    }
+    // The DOS colour of a cell's foreground, -1 when not a palette colour.
+    int dosFg(int row, int col) const {
+        VTermColor c = cell(row, col).fg;
+        if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
+        int i = c.indexed.idx;
+        return (i & 8) | ((i & 1) << 2) | (i & 2) | ((i & 4) >> 2);
+    }
+    bool bgIsBlack(int row, int col) const {
+        VTermColor c = cell(row, col).bg;
+        return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == 0;
+    }
+    VTermPos cursor() const {
+        VTermPos p;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &p);
+        return p;
+    }
+
+private:
+    std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+    VTermScreen* screen_;
+};
+
+bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+// Every cell of the model as the emulator shows it: glyph, colour, black background.
+void expectShown(const TextScreen& s, const Emulator& e) {
+    const int cw = 80 / s.width();
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= s.width(); ++c) {
+            const plat::Cell& cell = s.cell(r, c);
+            const int tc = (c - 1) * cw + 1;
+            char32_t want = isBlank(cell.ch) ? U' ' : plat::cp437ToUnicode(cell.ch);
+            ASSERT_EQ(e.ch(r, tc), want) << "row " << r << " col " << c;
+            if (cw == 2) {
+                ASSERT_EQ(e.ch(r, tc + 1), plat::rightHalfGlyph(cell.ch)) << r << "," << c;
+            }
+            ASSERT_TRUE(e.bgIsBlack(r, tc)) << "row " << r << " col " << c;
+            if (!isBlank(cell.ch)) {
+                ASSERT_EQ(e.dosFg(r, tc), cell.fg) << "row " << r << " col " << c;
+            }
+        }
+    }
+    if (s.cursorVisible()) {
+        EXPECT_EQ(e.cursor().row + 1, s.cursorRow());
+        EXPECT_EQ(e.cursor().col + 1, (s.cursorCol() - 1) * cw + 1);
+    }
+}
+
+std::string frame(Renderer& r, const TextScreen& s) {
+    std::string out;
+    r.render(s, out);
+    return out;
+}
+
+}  // namespace
+
+TEST(Renderer, DosColoursMapToAnsiWithRedAndBlueSwapped) {
+    struct Case {
+        int dos, ansi;
+    } cases[] = {{0, 30}, {1, 34}, {2, 32}, {3, 36}, {4, 31}, {5, 35}, {6, 33}, {7, 37},
+                 {8, 90}, {9, 94}, {10, 92}, {11, 96}, {12, 91}, {13, 95}, {14, 93}, {15, 97}};
+    for (const Case& c : cases) EXPECT_EQ(plat::ansiForeground(c.dos), c.ansi) << c.dos;
+}
+
+TEST(Renderer, RandomScreensAndEditsArriveCellForCell) {
+    std::mt19937 rng(7);
+    for (int width : {80, 40}) {
+        TextScreen s(width);
+        Renderer r;
+        Emulator e;
+        for (int round = 0; round < 40; ++round) {
+            int edits = round == 0 ? 2000 : static_cast<int>(rng() % 60);
+            for (int i = 0; i < edits; ++i) {
+                s.setColour(static_cast<int>(rng() % 16));
+                s.locate(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % width));
+                s.put(static_cast<std::uint8_t>(rng() % 256));
+            }
+            s.setCursorVisible(rng() % 2);
+            if (round % 7 == 3) s.lineEnd();  // scrolls on row 24
+            e.feed(frame(r, s));
+            expectShown(s, e);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(Renderer, ControlCodesAreDrawnAsGlyphs) {
+    TextScreen s;
+    s.setColour(14);
+    for (int c = 0; c < 32; ++c) s.put(static_cast<std::uint8_t>(c));
+    s.put(127);
+    Renderer r;
+    Emulator e;
+    std::string out = frame(r, s);
+    for (char c : out) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 32) {
+            EXPECT_TRUE(b == 27 || b == '\r' || b == '\n' || b == '\b') << int(b);
+        }
+    }
+    e.feed(out);
+    expectShown(s, e);
+    EXPECT_EQ(e.ch(1, 18), U'◄');
+    EXPECT_EQ(e.ch(1, 1), U' ');
+}
+
+TEST(Renderer, EchoOfOneKeyInTheCurrentColourIsOneByte) {
+    TextScreen s;
+    s.setColour(11);
+    s.locate(22, 65);
+    s.write("? ");
+    Renderer r;
+    Emulator e;
+    e.feed(frame(r, s));
+    for (char c : std::string("3 apples")) {
+        s.put(static_cast<std::uint8_t>(c));
+        std::string out = frame(r, s);
+        EXPECT_EQ(out, std::string(1, c));
+        e.feed(out);
+    }
+    expectShown(s, e);
+    EXPECT_EQ(frame(r, s), "");  // nothing changed, nothing sent
+}
+
+TEST(Renderer, FullScreenCostsLittleMoreThanItsText) {
+    TextScreen s;
+    s.setCursorVisible(false);
+    std::size_t textBytes = 0, runs = 0;
+    int last = -1;
+    for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            int colour = (row % 3 == 0) ? 14 : (row % 3 == 1) ? 15 : 10;
+            if (colour != last) ++runs;
+            last = colour;
+            s.setColour(colour);
+            s.locate(row, col);
+            std::uint8_t ch = static_cast<std::uint8_t>('A' + (row + col) % 26);
+            if (col % 10 == 0) ch = 205;  // some three-byte glyphs
+            s.put(ch);
+            std::string u;
+            plat::appendUtf8(u, plat::cp437ToUnicode(ch));
+            textBytes += u.size();
+        }
+    }
+    Renderer r;
+    Emulator e;
+    std::string out = frame(r, s);
+    e.feed(out);
+    expectShown(s, e);
+    const std::size_t sgrBytes = runs * std::string("\x1b[93m").size();
+    EXPECT_LE(out.size(), static_cast<std::size_t>(1.3 * static_cast<double>(textBytes + sgrBytes)));
+}
+
+TEST(Renderer, SmallTerminalGetsANoticeAndAFullRedrawWhenLargeAgain) {
+    TextScreen s;
+    s.setColour(14);
+    s.write("MNEMOVAR");
+    Renderer r;
+    Emulator e;
+    e.feed(frame(r, s));
+    r.setTerminalSize(24, 80);
+    std::string notice = frame(r, s);
+    EXPECT_NE(notice.find("80 columns by 25 rows"), std::string::npos);
+    e.feed(notice);
+    EXPECT_EQ(frame(r, s), "");  // the notice is not drawn over and over
+    r.setTerminalSize(30, 100);
+    e.feed(frame(r, s));
+    expectShown(s, e);
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "platform/screen.h"
+#include "support/scripted_console.h"
+
+using plat::TextScreen;
+using testing_support::textAt;
+using testing_support::trimmedRow;
+
+namespace {
+
+struct Pos {
+    int row, col;
+};
+
+void expectCursor(const TextScreen& s, Pos p) {
+    EXPECT_EQ(s.cursorRow(), p.row);
+    EXPECT_EQ(s.cursorCol(), p.col);
+}
+
+}  // namespace
+
+TEST(TextScreen, WritesAtTheCursorInTheCurrentColour) {
+    TextScreen s;
+    s.setColour(14);
+    s.locate(3, 5);
+    s.write("ab");
+    s.setColour(15);
+    s.put('c');
+    EXPECT_EQ(textAt(s, 3, 5, 3), "abc");
+    EXPECT_EQ(s.cell(3, 5).fg, 14);
+    EXPECT_EQ(s.cell(3, 7).fg, 15);
+    expectCursor(s, {3, 8});
+}
+
+TEST(TextScreen, LastColumnParksTheCursorUntilAnotherCharacter) {
+    for (int width : {40, 80}) {
+        TextScreen s(width);
+        s.write(std::string(width, '='));
+        expectCursor(s, {1, width});
+        EXPECT_TRUE(s.cursorParked());
+        s.lineEnd();  // one row down, not two
+        expectCursor(s, {2, 1});
+        s.write(std::string(width, 'x'));
+        s.put('y');  // the wrap happens only now
+        EXPECT_EQ(s.cell(3, 1).ch, 'y');
+        expectCursor(s, {3, 2});
+    }
+}
+
+TEST(TextScreen, LineEndOnRow24ScrollsRowsOneTo24) {
+    TextScreen s;
+    s.setColour(14);
+    for (int r = 1; r <= 24; ++r) {
+        s.locate(r, 1);
+        s.write("row" + std::to_string(r));
+    }
+    s.locate(25, 1);
+    s.write("footer");
+    s.locate(24, 10);
+    s.lineEnd();
+    EXPECT_EQ(trimmedRow(s, 1), "row2");
+    EXPECT_EQ(trimmedRow(s, 23), "row24");
+    EXPECT_EQ(trimmedRow(s, 24), "");
+    EXPECT_EQ(s.cell(24, 1).fg, 0);  // a scrolled-in row is blank in black
+    EXPECT_EQ(trimmedRow(s, 25), "footer");
+    expectCursor(s, {24, 1});
+}
+
+TEST(TextScreen, WrapOnRow24Scrolls) {
+    TextScreen s;
+    s.locate(1, 1);
+    s.write("top");
+    s.locate(24, 79);
+    s.write("abc");
+    EXPECT_EQ(trimmedRow(s, 1), "");
+    EXPECT_EQ(textAt(s, 23, 79, 2), "ab");
+    EXPECT_EQ(s.cell(24, 1).ch, 'c');
+    expectCursor(s, {24, 2});
+}
+
+TEST(TextScreen, Row25ClipsAtTheEdgeAndLineEndGoesHome) {
+    TextScreen s;
+    s.locate(1, 1);
+    s.write("keep");
+    s.locate(25, 78);
+    s.write("WXYZ");
+    EXPECT_EQ(textAt(s, 25, 78, 3), "WXY");
+    EXPECT_EQ(trimmedRow(s, 24), "");  // nothing wrapped onto other rows
+    EXPECT_EQ(trimmedRow(s, 1), "keep");
+    s.lineEnd();
+    expectCursor(s, {1, 1});
+    EXPECT_EQ(trimmedRow(s, 1), "keep");  // no scrolling
+}
+
+TEST(TextScreen, UnputTakesBackAcrossTheRowBoundary) {
+    TextScreen s;
+    s.locate(5, 79);
+    s.write("abc");  // a, b at 79-80, c at row 6 col 1
+    s.unput();
+    expectCursor(s, {6, 1});
+    EXPECT_EQ(s.cell(6, 1).ch, ' ');
+    s.unput();
+    expectCursor(s, {5, 80});
+    EXPECT_EQ(s.cell(5, 80).ch, ' ');
+    s.write("Bc");
+    EXPECT_EQ(textAt(s, 5, 79, 2), "aB");
+    EXPECT_EQ(s.cell(6, 1).ch, 'c');
+}
+
+TEST(TextScreen, SetWidthAndClearBlankEverything) {
+    TextScreen s;
+    s.locate(10, 10);
+    s.write("x");
+    s.setWidth(40);
+    EXPECT_EQ(s.width(), 40);
+    EXPECT_EQ(s.cell(10, 10).ch, ' ');
+    expectCursor(s, {1, 1});
+    EXPECT_THROW(s.locate(1, 41), std::out_of_range);
+    EXPECT_THROW(s.setWidth(60), std::invalid_argument);
+}
