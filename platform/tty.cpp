@@ -61,20 +61,29 @@ void onTerminate(int sig) {
     std::raise(sig);  // delivered when the handler returns
 }
 
-void onStop(int) {
-    int saved = errno;
-    restore();
-    std::signal(SIGTSTP, SIG_DFL);
-    std::raise(SIGTSTP);
-    errno = saved;
-}
-
 void install(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
+}
+
+void onStop(int) {
+    int saved = errno;
+    restore();
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    // Let the stop happen here. In an orphaned process group the kernel
+    // discards it, and the program simply goes on.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    install(SIGTSTP, onStop);
+    if (!active_) enter();
+    notify(Continued);
+    errno = saved;
 }
 
 void onContinue(int) {

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/mnemovar_session.h"
+
+using namespace testing_support;
+
+namespace {
+
+bool cooked(const PtySession& t) {
+    termios m = t.terminalModes();
+    return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
+}
+
+}  // namespace
+
+TEST(TerminalBehaviour, TerminatingSignalsRestoreTheTerminalFirst) {
+    struct Case {
+        const char* how;
+        int sig;
+        const char* keys;
+    } cases[] = {{"Ctrl-C", SIGINT, "\x03"}, {"SIGTERM", SIGTERM, nullptr},
+                 {"SIGHUP", SIGHUP, nullptr}, {"Ctrl-\\", SIGQUIT, "\x1c"}};
+    for (const Case& c : cases) {
+        MnemovarSession s;
+        ASSERT_TRUE(s.atMenu()) << c.how;
+        ASSERT_FALSE(cooked(s.t()));
+        if (c.keys) {
+            s.t().send(c.keys);
+        } else {
+            s.t().signal(c.sig);
+        }
+        ASSERT_TRUE(s.t().waitForExit()) << c.how;
+        EXPECT_EQ(s.t().termSignal(), c.sig) << c.how;
+        EXPECT_TRUE(cooked(s.t())) << c.how;
+        EXPECT_TRUE(s.t().cursorVisible()) << c.how;
+        const std::string& out = s.t().output();
+        EXPECT_NE(out.rfind("\x1b[?7h"), std::string::npos) << c.how;
+        // The menu stays on the screen, moved up a row to make room below it.
+        EXPECT_EQ(s.t().charAt(22, 1), U'╚') << c.how;
+        EXPECT_EQ(s.t().cursorRow(), 25) << c.how;
+        EXPECT_EQ(s.t().cursorCol(), 1) << c.how;
+    }
+}
+
+TEST(TerminalBehaviour, StopRestoresAndContinueRedraws) {
+    MnemovarSession s;
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    const std::size_t before = t.output().size();
+    // Under the test the process group is orphaned, so the kernel discards
+    // the stop itself: the terminal is put back, then set up and drawn again.
+    t.send("\x1a");
+    ASSERT_TRUE(t.waitFor([&] {
+        return t.output().find("MNEMOVAR", before) != std::string::npos && !cooked(t);
+    })) << "no redraw after the stop";
+    const std::string after = t.output().substr(before);
+    EXPECT_LT(after.find("\x1b[?7h"), after.find("\x1b[?7l"));  // restored, then set up
+    s.line("42x");
+    ASSERT_TRUE(t.waitForText("YOU MUST ENTER A NUMBER FROM 1 TO 7"));
+    // A continue alone draws everything again too.
+    const std::size_t mark = t.output().size();
+    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, std::chrono::seconds(8)));
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.waitFor([&] { return t.output().find("MNEMOVAR", mark + 1) != std::string::npos; }));
+    EXPECT_FALSE(t.exited());
+}
+
+TEST(TerminalBehaviour, SmallTerminalShowsANoticeAndResizeRedraws) {
+    MnemovarSession s;
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    t.resize(20, 60);
+    ASSERT_TRUE(t.waitForText("at least 80 columns by 25 rows")) << t.screenText();
+    t.resize(30, 100);
+    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
+    EXPECT_EQ(t.charAt(1, 36), U'M');
+    EXPECT_EQ(t.charAt(23, 80), U'╝');
+    EXPECT_EQ(t.charAt(23, 81), U' ');  // the screen stands at the top left
+}
+
+TEST(TerminalBehaviour, EndOfInputEndsTheRunWithAReport) {
+    PtyOptions o;
+    o.stdinFromPty = false;  // /dev/null: no key will ever come
+    MnemovarSession s("/usr/bin:/bin", true, o);
+    ASSERT_TRUE(s.t().waitForExit());
+    EXPECT_EQ(s.t().exitCode(), 62);
+    EXPECT_NE(s.t().stderrText().find("Input past end"), std::string::npos) << s.t().stderrText();
+}
+
+TEST(TerminalBehaviour, KeysCanComeFromAScriptOnAPipe) {
+    TempDir bin;
+    writeMenuhostStub(bin.path(), bin.path() / "mark");
+    PtyOptions o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "printf 'x7\\nq\\ny' | exec \"$0\"", mnemovarPath()};
+    MnemovarSession s(bin.path().string() + ":/usr/bin:/bin", false, o);
+    ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
+    EXPECT_EQ(s.t().exitCode(), 0);
+    EXPECT_NE(readFile(bin.path() / "mark").find("ran"), std::string::npos);
+}
+
+TEST(TerminalBehaviour, TypedUtf8IsStoredAsCodePage437) {
+    MnemovarSession s;
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    s.line("1");
+    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >"));
+    t.send(" ");
+    ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 1"));
+    s.line("Caf\xC3\xA9 au lait?");
+    ASSERT_TRUE(t.waitForText("NOW ENTER THE ANSWER"));
+    s.line("cr\xC3\xA8me");
+    ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 2"));
+    s.line("0");
+    ASSERT_TRUE(t.waitForText("\"Caf\xC3\xA9 au lait?\"")) << t.screenText();
+    s.line("CR\xC3\xA8ME");  // only a-z fold: è matches è
+    ASSERT_TRUE(t.waitForText("GREAT....YOU GOT IT !")) << t.screenText();
+}
+
+TEST(TerminalBehaviour, RefusedCharactersBeepAndExtendedKeysAreNotText) {
+    MnemovarSession s;
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    const int bells = t.bellCount();
+    t.send("\xE2\x82\xAC");  // €: no code page 437 form
+    ASSERT_TRUE(t.waitFor([&] { return t.bellCount() == bells + 1; }));
+    t.send("1\x1b[A\x1bOP\x1b[15~");  // arrow up, F1, F5 typed into the line
+    s.line("");
+    ASSERT_TRUE(t.waitForText("Now you can enter  Questions and Answers.")) << t.screenText();
+}
