@@ -496,6 +496,8 @@ TEST_F(FilesTest, RefusedAccessLeavesTheEarlierFile) {
             true);
         EXPECT_EQ(outcome.number, c.number) << outcome.message;
         EXPECT_NE(outcome.message.find(name), std::string::npos) << outcome.message;
+        ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
         EXPECT_EQ(readBytes(name), "OLD\r\n");
         EXPECT_EQ(entries(locked), std::vector<std::string>{"TALO.DTA"});
         unlock(locked);
@@ -556,8 +558,11 @@ TEST_F(FilesTest, TooManyOpenFiles) {
         const Outcome outcome = inChild([&] {
             const rlimit limit{32, 32};
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) throw std::runtime_error("setrlimit failed");
-            while (::open("/dev/null", O_RDONLY) >= 0) {
-            }
+            // UBSan checks a RuntimeError through a pipe the first time it meets one, which
+            // would fail for lack of descriptors: let it meet one now.
+            if (rt::RuntimeError(0, "warm").number() != 0) throw std::runtime_error("unreachable");
+            std::vector<int> taken;
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
             if (errno != EMFILE) throw std::runtime_error("descriptors did not run out");
             if (saving)
                 save(path("TALO.DTA"), {"NEW"});
