@@ -1,0 +1,63 @@
+// Sets the printer on LPT1 to Elite pitch (12 characters an inch) with ESC M.
+#include <csignal>
+
+#include <unistd.h>
+
+#include "elitepitch/run.h"
+
+namespace {
+
+using elitepitch::Location;
+
+constexpr Location LinesAbove{0x0000, 0x0010};
+constexpr Location PrinterCommand{0x0000, 0x0051};
+constexpr Location Message{0x0000, 0x0087};
+constexpr Location LinesBelow{0x0000, 0x00C4};
+
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view ElitePitch = "\x1bM";
+constexpr std::string_view Done = "Your printer has been initialized for Elite printing (i.e. 12 cpi)\r\n";
+
+extern "C" void onBreak(int) { _exit(255); }
+
+// Ctrl-C and Ctrl-\ end the run at once, unless whoever started it ignores them.
+void catchBreaks() {
+    for (int sig : {SIGINT, SIGQUIT}) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onBreak;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int run() {
+    auto printer = plat::PrinterPort::open();
+    elitepitch::Run run(printer.openStatus().ok() ? 0 : elitepitch::errorNumber(printer.openStatus()));
+    for (int i = 0; i < 24; ++i) {
+        run.screen(LineEnd);
+        run.check(LinesAbove);
+    }
+    run.printer(printer, ElitePitch);
+    run.check(PrinterCommand);
+    run.screen(Done);
+    run.check(Message);
+    for (int i = 0; i < 22; ++i) {
+        run.screen(LineEnd);
+        run.check(LinesBelow);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    catchBreaks();
+    try {
+        return run();
+    } catch (const elitepitch::RunEnded& end) {
+        return end.number;
+    }
+}

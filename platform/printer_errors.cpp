@@ -1,0 +1,53 @@
+#include <cerrno>
+
+#include "platform/printer.h"
+
+namespace plat {
+
+PrinterStatus PrinterStatus::system(int errnum, std::string message) {
+    return {Kind::System, errnum, std::move(message)};
+}
+
+PrinterStatus PrinterStatus::device(DeviceError error, std::string message) {
+    return {Kind::Device, static_cast<int>(error), std::move(message)};
+}
+
+DeviceError deviceErrorFor(int errnum) {
+    switch (errnum) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return DeviceError::OutOfPaper;
+    case EIO:
+    case EPIPE:
+    case ECONNRESET:
+        return DeviceError::WriteFault;
+    case ENODEV:
+    case ENXIO:
+    case EBUSY:
+    case ETIMEDOUT:
+        return DeviceError::NotReady;
+    default:
+        return DeviceError::GeneralFailure;
+    }
+}
+
+int dosErrorNumber(int errnum) {
+    switch (errnum) {
+    case ENOENT:
+        return 2;  // file not found
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return 3;  // path not found
+    case EMFILE:
+    case ENFILE:
+        return 4;  // too many open files
+    case ENOMEM:
+        return 8;  // insufficient memory
+    default:
+        return 5;  // access denied: EACCES, EPERM, EROFS, EISDIR and any other refusal
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,35 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "platform/printer.h"
+
+namespace rt {
+
+// The printer the drill program prints on: LPT1, opened on the first line.
+// A failure throws RuntimeError naming the printer; the port is then let go,
+// so the next line opens it anew.
+class Printer {
+public:
+    Printer() = default;
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+    ~Printer();  // closes quietly if still open
+
+    // Sends the code page 437 text, then CR LF.
+    void line(std::string_view cp437text);
+    // Ends the printout: the job counts as printed only when this returns.
+    void close();
+    bool isOpen() const { return port_.has_value(); }
+
+private:
+    [[noreturn]] void fail(const plat::PrinterStatus& status, bool opening);
+
+    std::optional<plat::PrinterPort> port_;
+};
+
+// The error number a printer failure is reported with; a printer that is not
+// ready when opened is unavailable, one that stops being ready timed out.
+int printerErrorNumber(const plat::PrinterStatus& status, bool opening);
+
+}  // namespace rt

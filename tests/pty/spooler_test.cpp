@@ -1,0 +1,255 @@
+// elitepitch with LPT1 unset, through a real CUPS scheduler: a private cupsd
+// on its own socket, whose default queue is a raw one with the test's own
+// backend (tests/pty/backend/testcapture) writing each job to a file.
+#include <gtest/gtest.h>
+
+#include "support/mnemovar_session.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string Elitepitch = MNEMOVAR_BINARY_DIR "/elitepitch/elitepitch";
+const fs::path Backend = MNEMOVAR_SOURCE_DIR "/tests/pty/backend/testcapture";
+const std::string Queue = "mnemovar-test";
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+std::optional<fs::path> findProgram(const std::string& name) {
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    path += ":/usr/sbin:/sbin:/usr/bin:/bin";
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const fs::path candidate = fs::path(path.substr(start, end - start)) / name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// Starts a program with the given environment, its output (both streams) to a file.
+pid_t spawn(const std::vector<std::string>& words, const std::vector<std::string>& env, const fs::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv, envp;
+    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int err = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : -1;
+}
+
+// Waits for a child up to the timeout, then kills it; its wait status, or none on the timeout.
+std::optional<int> awaitEnd(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return status;
+}
+
+// Its exit code, or -1 if it did not exit by itself in time.
+int awaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto status = awaitEnd(pid, timeout);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+class SpoolerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = whyItCannotRun();
+        if (!missing.empty()) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << "the spooler test must run under CI: " << missing;
+            GTEST_SKIP() << missing;
+        }
+        // The scheduler's own user must reach its folders.
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        jobFile = dir / "out/job.bin";
+        ASSERT_NO_FATAL_FAILURE(writeSandbox());
+        ASSERT_NO_FATAL_FAILURE(startScheduler());
+    }
+
+    void TearDown() override {
+        if (cupsd > 0) {
+            ::kill(cupsd, SIGTERM);
+            if (!awaitEnd(cupsd, 10s)) ADD_FAILURE() << "cupsd did not stop on SIGTERM";
+        }
+    }
+
+    std::string whyItCannotRun() {
+        if (::geteuid() != 0) return "starting a CUPS scheduler needs root";
+        for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp"}) {
+            auto found = findProgram(tool);
+            if (!found) return std::string("no ") + tool + " (Debian packages cups, cups-client)";
+            tools[tool] = *found;
+        }
+        for (const char* candidate : {"/usr/lib/cups", "/usr/libexec/cups"})
+            if (fs::is_directory(fs::path(candidate) / "backend")) serverBin = candidate;
+        if (serverBin.empty()) return "no CUPS program folder with backends";
+        if (!fs::exists(Backend)) return "no test backend at " + Backend.string();
+        return {};
+    }
+
+    // A scheduler of the test's own: its folders, its socket, its program
+    // folder (the system's, with the test backend as the only backend).
+    void writeSandbox() {
+        for (const char* sub : {"etc", "bin/backend", "spool/tmp", "cache", "state", "log", "out"})
+            fs::create_directories(dir / sub);
+        for (const auto& entry : fs::directory_iterator(serverBin))
+            if (entry.path().filename() != "backend")
+                fs::create_directory_symlink(entry.path(), dir / "bin" / entry.path().filename());
+        // Kept to its owner, the backend runs as root and may write anywhere.
+        fs::copy_file(Backend, dir / "bin/backend/testcapture");
+        fs::permissions(dir / "bin/backend/testcapture", fs::perms::owner_all);
+        socket = dir / "cups.sock";
+        writeFile(dir / "etc/cupsd.conf",
+                   "LogLevel debug\n"
+                   "Listen " + socket.string() + "\n"
+                   "Browsing No\n"
+                   "WebInterface No\n"
+                   "DefaultAuthType None\n"
+                   "ErrorPolicy abort-job\n"
+                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+        const std::string d = dir.string();
+        writeFile(dir / "etc/cups-files.conf",
+                   "ServerRoot " + d + "/etc\n"
+                   "ServerBin " + d + "/bin\n"
+                   "RequestRoot " + d + "/spool\n"
+                   "TempDir " + d + "/spool/tmp\n"
+                   "CacheDir " + d + "/cache\n"
+                   "StateDir " + d + "/state\n"
+                   "ErrorLog " + d + "/log/error_log\n"
+                   "AccessLog " + d + "/log/access_log\n"
+                   "PageLog " + d + "/log/page_log\n"
+                   "User lp\nGroup lp\nSystemGroup root\n");
+    }
+
+    // The test's environment pointed at this scheduler, without any other
+    // choice of queue; LPT1 is not set.
+    std::vector<std::string> clientEnv() const {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name != "LPT1" && name != "PRINTER" && name != "LPDEST" && name != "CUPS_SERVER" &&
+                name != "CUPS_SERVERROOT" && name != "HOME")
+                env.push_back(entry);
+        }
+        env.push_back("CUPS_SERVER=" + socket.string());
+        env.push_back("CUPS_SERVERROOT=" + (dir / "etc").string());
+        env.push_back("HOME=" + dir.string());
+        return env;
+    }
+
+    // Runs a CUPS tool to its end; its exit code, and its output in *output.
+    int tool(const std::string& name, std::vector<std::string> args, std::string* output = nullptr) {
+        args.insert(args.begin(), tools.at(name).string());
+        const fs::path out = dir / "log/tool.out";
+        const pid_t pid = spawn(args, clientEnv(), out);
+        const int code = pid > 0 ? awaitExit(pid, 30s) : -1;
+        if (output) *output = readFile(out);
+        return code;
+    }
+
+    std::string log() const { return "\n--- cupsd error_log (end) ---\n" + tail(dir / "log/error_log"); }
+
+    static std::string tail(const fs::path& path) {
+        const std::string text = readFile(path);
+        return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+    }
+
+    void startScheduler() {
+        cupsd = spawn({tools.at("cupsd").string(), "-f", "-c", (dir / "etc/cupsd.conf").string(), "-s",
+                       (dir / "etc/cups-files.conf").string()},
+                      clientEnv(), dir / "log/cupsd.out");
+        ASSERT_GT(cupsd, 0) << "cupsd could not be started";
+        const auto deadline = Clock::now() + 30s;
+        for (std::string said;;) {
+            int status = 0;
+            if (::waitpid(cupsd, &status, WNOHANG) == cupsd) {
+                cupsd = -1;
+                FAIL() << "cupsd ended at once: " << readFile(dir / "log/cupsd.out") << log();
+            }
+            if (tool("lpstat", {"-r"}, &said) == 0 && said == "scheduler is running\n") break;
+            ASSERT_LT(Clock::now(), deadline) << "cupsd did not answer on " << socket << ": " << said << log();
+            std::this_thread::sleep_for(50ms);
+        }
+        std::string said;
+        ASSERT_EQ(tool("lpadmin", {"-p", Queue, "-E", "-v", "testcapture:" + jobFile.string(), "-m", "raw"}, &said),
+                  0) << said << log();
+        ASSERT_EQ(tool("lpadmin", {"-d", Queue}, &said), 0) << said << log();
+        ASSERT_EQ(tool("lpstat", {"-d"}, &said), 0);
+        ASSERT_EQ(said, "system default destination: " + Queue + "\n");
+    }
+
+    testing_support::TempDir temp;
+    const fs::path dir = temp.path();
+    fs::path jobFile, socket, serverBin;
+    std::map<std::string, fs::path> tools;
+    pid_t cupsd = -1;
+};
+
+TEST_F(SpoolerTest, ElitePitchCommandIsPrintedAsARawJob) {
+    const pid_t pid = spawn({Elitepitch}, clientEnv(), dir / "stdout.txt");
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(awaitExit(pid, 60s), 0) << readFile(dir / "stdout.txt") << log();
+    std::string screen;
+    for (int i = 0; i < 24; ++i) screen += "\r\n";
+    screen += "Your printer has been initialized for Elite printing (i.e. 12 cpi)\r\n";
+    for (int i = 0; i < 22; ++i) screen += "\r\n";
+    EXPECT_EQ(readFile(dir / "stdout.txt"), screen);
+
+    // The job was accepted before elitepitch ended; wait until it has gone through the backend.
+    const auto deadline = Clock::now() + 60s;
+    std::string pending, done;
+    while (true) {
+        const bool listed = tool("lpstat", {"-o"}, &pending) == 0;
+        tool("lpstat", {"-W", "completed", "-o"}, &done);
+        if (listed && pending.empty() && !done.empty()) break;
+        ASSERT_LT(Clock::now(), deadline) << "the job did not finish: " << pending << log();
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(readFile(jobFile), "\x1bM") << log();
+    EXPECT_EQ(done.rfind(Queue + "-1 ", 0), 0u) << done;
+    EXPECT_EQ(done.find('\n'), done.size() - 1) << "one job only: " << done;
+}
+
+}  // namespace
