@@ -148,7 +148,24 @@ TEST(PtySession, AltScreenIsTrackedAndRestoresTheMainScreen) {
     EXPECT_EQ(s.rowText(1).substr(0, 4), "main");
 }
 
+// Sets a signal to be ignored for the life of the object.
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int sig) : sig_(sig) {
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigaction(sig_, &ign, &saved_);
+    }
+    ~IgnoredSignal() { sigaction(sig_, &saved_, nullptr); }
+
+private:
+    int sig_;
+    struct sigaction saved_ {};
+};
+
 TEST(PtySession, ExitStatusAndSignalsAreReported) {
+    // As under a shell's background job: the child must not inherit this.
+    IgnoredSignal ignored(SIGINT);
     struct Case {
         std::string name;
         PtyOptions options;

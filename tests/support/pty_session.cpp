@@ -76,7 +76,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 void childFail(const char* what, const char* name) {
-    const char* reason = strerror(errno);
+    const char* reason = strerrorname_np(errno);
+    if (reason == nullptr) reason = "unknown error";
     for (const char* part : {"pty_session: ", what, " ", name, ": ", reason, "\n"})
         if (write(2, part, strlen(part)) < 0) break;
     _exit(127);
@@ -85,12 +86,14 @@ void childFail(const char* what, const char* name) {
 // Runs in the forked child: only async-signal-safe calls.
 [[noreturn]] void runChild(const char* cwd, char* const argv[], char* const envp[],
                            int stderrFd, bool nullStdin) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Signals were blocked across the fork; one sent meanwhile now meets
+    // the default action, not a disposition inherited from the test program.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (stderrFd >= 0) dup2(stderrFd, 2);
     if (nullStdin) {
         int fd = open("/dev/null", O_RDONLY);
@@ -205,8 +208,12 @@ PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) runChild(cwd, argv.data(), envp.data(), errPipe[1], !o.stdinFromPty);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (pid_ < 0) {
         auto e = sysError("forkpty");
         for (int fd : errPipe)

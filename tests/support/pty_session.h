@@ -77,6 +77,7 @@ public:
     std::string stderrText();                               // all stderr so far (captureStderr)
 
     // Keeps reading output while waiting; true once the child is reaped.
+    // Reaping also kills whatever is left in the child's process group.
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool exited() const;
     int exitCode() const;    // -1 if killed by a signal or not exited yet
