@@ -5,60 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/pty_session.h"
+#include "support/mnemovar_session.h"
 
 namespace fs = std::filesystem;
-using testing_support::PtyOptions;
-using testing_support::PtySession;
+using namespace testing_support;
 
 namespace {
-
-const std::string kMnemovar = MNEMOVAR_BINARY_DIR "/drill/mnemovar";
-
-// Palette index a terminal shows for a DOS colour (red and blue bits swapped).
-int paletteOf(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/mnemovar-pty-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// mnemovar in a fresh folder, at its menu.
-struct Session {
-    explicit Session(const std::string& path, bool captureStderr = false) {
-        PtyOptions o;
-        o.program = kMnemovar;
-        o.workingDirectory = dir.path();
-        o.setEnv = {{"PATH", path}};
-        o.captureStderr = captureStderr;
-        pty = std::make_unique<PtySession>(o);
-    }
-    bool atMenu() {
-        return pty->waitForRawMode() && pty->waitFor([&] {
-            return pty->rowText(22).find("WHAT NUMBER DO YOU WISH TO RUN") != std::string::npos &&
-                   pty->cursorRow() == 22 && pty->cursorCol() == 67;
-        });
-    }
-    void line(const std::string& text) { pty->send(text + "\r"); }
-    TempDir dir;
-    std::unique_ptr<PtySession> pty;
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
+using Session = MnemovarSession;
 }  // namespace
 
 TEST(MnemovarTerminal, MenuIsDrawnWithItsColoursOnTheNormalScreen) {
@@ -136,12 +89,7 @@ TEST(MnemovarTerminal, TwoPairsRightAtTheSecondTryAndMissedThreeTimes) {
 TEST(MnemovarTerminal, ChoiceSevenStartsMenuhostWithTheTerminalRestored) {
     TempDir bin;
     const fs::path mark = bin.path() / "mark";
-    {
-        std::ofstream stub(bin.path() / "MENUHOST");
-        stub << "#!/bin/sh\nstty -a > '" << mark.string() << "'\necho ran >> '" << mark.string()
-             << "'\nprintf 'MENUHOST here'\n";
-    }
-    fs::permissions(bin.path() / "MENUHOST", fs::perms::owner_all);
+    writeMenuhostStub(bin.path(), mark);
     Session s(bin.path().string() + ":/usr/bin:/bin");
     ASSERT_TRUE(s.atMenu());
     PtySession& t = *s.pty;

@@ -1,10 +1,11 @@
-// elitepitch with LPT1 unset, through a real CUPS scheduler: a private cupsd
-// on its own socket, whose default queue is a raw one with the test's own
-// backend (tests/pty/backend/testcapture) writing each job to a file.
+// elitepitch and mnemovar with LPT1 unset, through a real CUPS scheduler: a
+// private cupsd on its own socket, whose default queue is a raw one with the
+// test's own backend (tests/pty/backend/testcapture) writing each job to a file.
 #include <gtest/gtest.h>
 
 #include "support/mnemovar_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -162,21 +163,46 @@ protected:
                    "User lp\nGroup lp\nSystemGroup root\n");
     }
 
+    // What points a client at this scheduler, and what else could choose a queue or a printer.
+    std::vector<std::pair<std::string, std::string>> schedulerEnv() const {
+        return {{"CUPS_SERVER", socket.string()}, {"CUPS_SERVERROOT", (dir / "etc").string()}, {"HOME", dir.string()}};
+    }
+    static inline const std::vector<std::string> otherChoices = {"LPT1", "PRINTER", "LPDEST"};
+
     // The test's environment pointed at this scheduler, without any other
     // choice of queue; LPT1 is not set.
     std::vector<std::string> clientEnv() const {
+        const auto ours = schedulerEnv();
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
-            if (name != "LPT1" && name != "PRINTER" && name != "LPDEST" && name != "CUPS_SERVER" &&
-                name != "CUPS_SERVERROOT" && name != "HOME")
-                env.push_back(entry);
+            const bool replaced = std::ranges::find(otherChoices, name) != otherChoices.end() ||
+                                  std::ranges::any_of(ours, [&](const auto& v) { return v.first == name; });
+            if (!replaced) env.push_back(entry);
         }
-        env.push_back("CUPS_SERVER=" + socket.string());
-        env.push_back("CUPS_SERVERROOT=" + (dir / "etc").string());
-        env.push_back("HOME=" + dir.string());
+        for (const auto& [name, value] : ours) env.push_back(name + "=" + value);
         return env;
+    }
+
+    // Waits until the scheduler has put every job through the backend; expects
+    // exactly one job, the queue's first, and gives what the backend received.
+    std::string onlyJobPrinted() {
+        const auto deadline = Clock::now() + 60s;
+        std::string pending, done;
+        while (true) {
+            const bool listed = tool("lpstat", {"-o"}, &pending) == 0;
+            tool("lpstat", {"-W", "completed", "-o"}, &done);
+            if (listed && pending.empty() && !done.empty()) break;
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "the job did not finish: " << pending << log();
+                return {};
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(done.rfind(Queue + "-1 ", 0), 0u) << done;
+        EXPECT_EQ(done.find('\n'), done.size() - 1) << "one job only: " << done;
+        return readFile(jobFile);
     }
 
     // Runs a CUPS tool to its end; its exit code, and its output in *output.
@@ -237,19 +263,28 @@ TEST_F(SpoolerTest, ElitePitchCommandIsPrintedAsARawJob) {
     for (int i = 0; i < 22; ++i) screen += "\r\n";
     EXPECT_EQ(readFile(dir / "stdout.txt"), screen);
 
-    // The job was accepted before elitepitch ended; wait until it has gone through the backend.
-    const auto deadline = Clock::now() + 60s;
-    std::string pending, done;
-    while (true) {
-        const bool listed = tool("lpstat", {"-o"}, &pending) == 0;
-        tool("lpstat", {"-W", "completed", "-o"}, &done);
-        if (listed && pending.empty() && !done.empty()) break;
-        ASSERT_LT(Clock::now(), deadline) << "the job did not finish: " << pending << log();
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(readFile(jobFile), "\x1bM") << log();
-    EXPECT_EQ(done.rfind(Queue + "-1 ", 0), 0u) << done;
-    EXPECT_EQ(done.find('\n'), done.size() - 1) << "one job only: " << done;
+    // The job was accepted before elitepitch ended.
+    EXPECT_EQ(onlyJobPrinted(), "\x1bM") << log();
+}
+
+TEST_F(SpoolerTest, MnemovarPrintsThePairsAsOneRawJob) {
+    testing_support::PtyOptions options;
+    options.setEnv = schedulerEnv();
+    options.unsetEnv = otherChoices;
+    testing_support::MnemovarSession s("/usr/bin:/bin", true, options);
+    ASSERT_TRUE(s.atMenu());
+    // Typed in UTF-8, kept and printed in code page 437.
+    ASSERT_TRUE(s.typePairs({{"Café crème?", "░▒▓ ½"}, {"", "no question"}})) << s.t().screenText();
+    s.line("5");
+    ASSERT_TRUE(s.t().waitForText("(Y/N) ? ")) << s.t().screenText();
+    s.line("Y");
+    // The menu comes back once lp has taken the job.
+    ASSERT_TRUE(s.t().waitFor([&] { return s.menuShown(); }, 60s)) << s.t().screenText() << s.t().stderrText();
+    EXPECT_EQ(s.t().stderrText(), "");
+    EXPECT_EQ(onlyJobPrinted(),
+              "THIS IS QUESTION AND ANSWER # 1 \r\nCaf\x82 cr\x8Ame?\r\n\xB0\xB1\xB2 \xAB\r\n\r\n\r\n"
+              "THIS IS QUESTION AND ANSWER # 2 \r\n\r\nno question\r\n\r\n\r\n")
+        << log();
 }
 
 }  // namespace

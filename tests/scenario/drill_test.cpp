@@ -88,9 +88,7 @@ TEST_F(DrillTest, RetryMessageCountsTheTryJustMade) {
     con.typeLine("wrong");
     drill();
     // The screen when the continue key after the first try was read.
-    const plat::TextScreen* afterFirst = nullptr;
-    for (const auto& e : con.events())
-        if (e.kind == Kind::KeyRead && e.key.is(' ')) afterFirst = &e.screen;
+    const plat::TextScreen* afterFirst = con.screenAtLastRead(' ');
     ASSERT_NE(afterFirst, nullptr);
     EXPECT_EQ(testing_support::trimmedRow(*afterFirst, 15),
               "NO, NOT QUITE. THAT WAS YOUR # 1 TRY.  TRY AGAIN.");

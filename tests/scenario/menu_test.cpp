@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "drill/documentation_text.h"
 #include "drill/state.h"
 #include "runtime/errors.h"
 #include "support/program_fixture.h"
@@ -27,6 +28,7 @@ struct Menu : testing_support::ProgramHarness {
         if (rowStarting("GIVE NAME OF FILE NOW") != 0) return "load";
         if (rowStarting("IF YOU JUST PRESS <RETURN>") != 0) return "save";
         if (rowStarting("Before you can send") != 0) return "print";
+        if (row(1) == drill::documentationText().heading) return "documentation";
         return "unknown: " + row(1);
     }
 };
@@ -88,8 +90,11 @@ TEST_F(MenuTest, ChoicesStartTheirOperationOrAreRejected) {
         const char* started;
     } cases[] = {
         {"1", "enter"},         {"1q", "enter"},          {"  1", "enter"},
-        {"0.6", "rejected"},    {"3", "drill"},
+        {"0.6", "rejected"},    {"3", "drill"},           {"2.4", "load"},
+        {"3.6", "save"},        {"2", "load"},            {"4", "save"},
         {"3 apples", "drill"},  {"2.5", "drill"},
+        {"5", "print"},         {"5.4", "print"},
+        {"6", "documentation"}, {"6.4", "documentation"},
         {"6.7", "handoff MENUHOST"}, {"7", "handoff MENUHOST"},
         {"7.0000001", "handoff MENUHOST"}, {"7.2", "rejected"},
         {"", "rejected"},       {"0", "rejected"},        {"8", "rejected"},

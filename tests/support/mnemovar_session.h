@@ -4,6 +4,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/pty_session.h"
 
@@ -51,6 +53,16 @@ inline void writeMenuhostStub(const std::filesystem::path& dir, const std::files
     std::filesystem::permissions(dir / "MENUHOST", std::filesystem::perms::owner_all);
 }
 
+// Text as a 40-column screen shows it: every cell two terminal columns wide.
+inline std::string spaced(std::string_view text) {
+    std::string s;
+    for (char c : text) {
+        s += c;
+        s += ' ';
+    }
+    return s;
+}
+
 // mnemovar in a pseudo-terminal, in a folder of its own.
 struct MnemovarSession {
     explicit MnemovarSession(const std::string& path = "/usr/bin:/bin", bool captureStderr = false,
@@ -71,7 +83,8 @@ struct MnemovarSession {
         if (!pty->waitForRawMode()) return false;
         bool title = false;
         if (!pty->waitFor([&] {
-                title = pty->screenText().find("Press space bar to continue") != std::string::npos;
+                title = pty->screenText().find(spaced("Press space bar to continue")) !=
+                        std::string::npos;
                 return title || menuShown();
             }))
             return false;
@@ -79,6 +92,29 @@ struct MnemovarSession {
         return pty->waitFor([&] { return menuShown(); });
     }
     void line(const std::string& text) { pty->send(text + "\r"); }
+    // At the menu: types the pairs at choice 1, ends the entry with 0 and the
+    // drill with E, and is back at the menu.
+    bool typePairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+        line("1");
+        if (!pty->waitForText("< PRESS ANY KEY TO CONTINUE >")) return false;
+        pty->send(" ");
+        const auto entering = [](std::size_t k) {
+            return "THIS IS QUESTION # " + std::to_string(k) + " YOU ARE ENTERING:";
+        };
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (!pty->waitForText(entering(i + 1))) return false;
+            line(pairs[i].first);
+            if (!pty->waitForText("NOW ENTER THE ANSWER.....")) return false;
+            line(pairs[i].second);
+        }
+        if (!pty->waitForText(entering(pairs.size() + 1))) return false;
+        line("0");
+        if (!pairs.empty()) {
+            if (!pty->waitForText("ENTER THE LETTER 'E' TO END")) return false;
+            line("E");
+        }
+        return atMenu();
+    }
     PtySession& t() { return *pty; }
 
     TempDir dir;

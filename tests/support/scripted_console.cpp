@@ -46,6 +46,18 @@ int ScriptedConsole::count(Event::Kind kind) const {
     return n;
 }
 
+const plat::TextScreen* ScriptedConsole::screenAtFirstRead(std::uint8_t ch) const {
+    for (const Event& e : events_)
+        if (e.kind == Event::Kind::KeyRead && e.key.is(ch)) return &e.screen;
+    return nullptr;
+}
+
+const plat::TextScreen* ScriptedConsole::screenAtLastRead(std::uint8_t ch) const {
+    for (auto e = events_.rbegin(); e != events_.rend(); ++e)
+        if (e->kind == Event::Kind::KeyRead && e->key.is(ch)) return &e->screen;
+    return nullptr;
+}
+
 std::vector<const ScriptedConsole::Event*> ScriptedConsole::all(Event::Kind kind) const {
     std::vector<const Event*> found;
     for (const Event& e : events_)

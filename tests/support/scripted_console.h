@@ -51,6 +51,9 @@ public:
 
     const std::vector<Event>& events() const { return events_; }
     int count(Event::Kind kind) const;
+    // The screen as the first or the last read of that character found it; null if never read.
+    const plat::TextScreen* screenAtFirstRead(std::uint8_t ch) const;
+    const plat::TextScreen* screenAtLastRead(std::uint8_t ch) const;
     std::vector<const Event*> all(Event::Kind kind) const;
 
     // Runs fn until the script runs out of keys or the program hands off;

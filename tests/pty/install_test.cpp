@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/mnemovar_session.h"
+
+namespace fs = std::filesystem;
+using testing_support::MnemovarSession;
+using testing_support::PtyOptions;
+using testing_support::readFile;
+using testing_support::TempDir;
+
+namespace {
+
+// The build installed into a fresh prefix of its own.
+class InstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path log = tmp.path() / "install.log";
+        const std::string command = "cmake --install '" MNEMOVAR_BINARY_DIR "' --prefix '" +
+                                    root.string() + "' >'" + log.string() + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << readFile(log);
+    }
+    TempDir tmp;
+    const fs::path root = tmp.path() / "usr";
+};
+
+}  // namespace
+
+TEST_F(InstallTest, ProgramsSampleAndManualPagesLandUnderThePrefix) {
+    const fs::path source = MNEMOVAR_SOURCE_DIR;
+    struct Installed {
+        const char* path;
+        const char* sameAs;  // the source file it is a copy of, or nullptr
+        bool program;
+    } files[] = {
+        {"bin/mnemovar", nullptr, true},
+        {"bin/elitepitch", nullptr, true},
+        {"share/mnemovar/TALO.DTA", "data/TALO.DTA", false},
+        {"share/man/man1/mnemovar.1", "doc/mnemovar.1", false},
+        {"share/man/man1/elitepitch.1", "doc/elitepitch.1", false},
+    };
+    for (const Installed& f : files) {
+        const fs::path p = root / f.path;
+        ASSERT_TRUE(fs::is_regular_file(p)) << p;
+        if (f.program) {
+            EXPECT_EQ(::access(p.c_str(), X_OK), 0) << p;
+        } else {
+            EXPECT_EQ(readFile(p), readFile(source / f.sameAs)) << p;
+        }
+    }
+}
+
+TEST_F(InstallTest, SampleIsThreePairsWithCrLfLineEnds) {
+    const std::string data = readFile(root / "share/mnemovar/TALO.DTA");
+    ASSERT_GE(data.size(), 2u);
+    ASSERT_EQ(data.substr(data.size() - 2), "\r\n");
+    int lines = 0;
+    for (std::size_t at = 0; at < data.size(); ++lines) {
+        const std::size_t end = data.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = data.substr(at, end - at);
+        SCOPED_TRACE("line " + std::to_string(lines + 1));
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.find_first_of("\r\n\x1a"), std::string::npos);
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+        at = end + 2;
+    }
+    EXPECT_EQ(lines, 6);
+}
+
+TEST_F(InstallTest, InstalledProgramDrillsOnTheInstalledSample) {
+    PtyOptions o;
+    o.program = (root / "bin/mnemovar").string();
+    MnemovarSession s("/usr/bin:/bin", false, o);
+    fs::copy_file(root / "share/mnemovar/TALO.DTA", s.dir.path() / "TALO.DTA");
+    ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+    s.line("2");
+    ASSERT_TRUE(s.t().waitForText("GIVE NAME OF FILE NOW")) << s.t().screenText();
+    EXPECT_NE(s.t().screenText().find("TALO.DTA"), std::string::npos);
+    s.line("");
+    ASSERT_TRUE(s.t().waitForText(
+        "\"In what year did Christopher Columbus first reach the Americas?\""))
+        << s.t().screenText();
+    s.line("1492");
+    ASSERT_TRUE(s.t().waitForText("GREAT....YOU GOT IT !")) << s.t().screenText();
+}

@@ -1,0 +1,77 @@
+// Menu choice 5 in the real program, its printer named by LPT1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/mnemovar_session.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Typed in UTF-8, kept and printed in code page 437.
+const std::vector<std::pair<std::string, std::string>> kTyped = {
+    {"Café crème?", "░▒▓ ½"},
+    {"Capital of France?", "Paris"},
+};
+const std::string kPrintout =
+    "THIS IS QUESTION AND ANSWER # 1 \r\nCaf\x82 cr\x8Ame?\r\n\xB0\xB1\xB2 \xAB\r\n\r\n\r\n"
+    "THIS IS QUESTION AND ANSWER # 2 \r\nCapital of France?\r\nParis\r\n\r\n\r\n";
+
+PtyOptions withPrinter(const std::string& lpt1) {
+    PtyOptions o;
+    o.setEnv = {{"LPT1", lpt1}};
+    return o;
+}
+
+}  // namespace
+
+TEST(PrintoutSession, PairsTypedInArePrintedAndTheMenuComesBack) {
+    TempDir out;
+    const fs::path printer = out.path() / "lpt1.prn";
+    MnemovarSession s("/usr/bin:/bin", true, withPrinter(printer.string()));
+    ASSERT_TRUE(s.atMenu());
+    ASSERT_TRUE(s.typePairs(kTyped)) << s.t().screenText();
+    s.line("5");
+    ASSERT_TRUE(s.t().waitForText("DO YOU WANT TO CONTINUE TO PRINT THE Q&A's IN MEMORY (Y/N) ? "));
+    s.line("yes");
+    ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+    EXPECT_EQ(readFile(printer), kPrintout);
+    EXPECT_EQ(s.t().stderrText(), "");
+}
+
+TEST(PrintoutSession, PrinterFailureEndsTheRunWithAReportAndTheTerminalRestored) {
+    TempDir bin;
+    writeFile(bin.path() / "refuse", "#!/bin/sh\ncat > /dev/null\necho 'no queue here' >&2\nexit 1\n");
+    fs::permissions(bin.path() / "refuse", fs::perms::owner_all);
+    const std::string refuse = "|" + (bin.path() / "refuse").string();
+    struct Case {
+        std::string lpt1;
+        int exitCode;
+        std::string report;
+    } cases[] = {
+        {"/dev/full", 27,
+         "mnemovar: printer LPT1 (/dev/full): out of paper (No space left on device) (error 27)\n"},
+        {refuse, 25,
+         "mnemovar: printer LPT1 (" + refuse + "): write fault (the job was not accepted: " +
+             (bin.path() / "refuse").string() + " exited with status 1: no queue here) (error 25)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lpt1);
+        MnemovarSession s("/usr/bin:/bin", true, withPrinter(c.lpt1));
+        ASSERT_TRUE(s.atMenu());
+        ASSERT_TRUE(s.typePairs({{"q", "a"}})) << s.t().screenText();
+        s.line("5");
+        ASSERT_TRUE(s.t().waitForText("(Y/N) ? "));
+        s.line("Y");
+        ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
+        EXPECT_EQ(s.t().exitCode(), c.exitCode);
+        EXPECT_EQ(s.t().stderrText(), c.report);
+        const termios m = s.t().terminalModes();
+        EXPECT_TRUE((m.c_lflag & ICANON) && (m.c_lflag & ECHO));
+        EXPECT_TRUE(s.t().cursorVisible());
+    }
+}

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "drill/operations.h"
+#include "runtime/errors.h"
+#include "support/mnemovar_session.h"
+#include "support/program_fixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::ProgramTest;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+// Runs in a folder of its own, as the current directory.
+class QuestionFileTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(dir_.path());
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    void save(const std::string& answer) {
+        con.typeLine(answer);
+        run([&] { drill::saveQuestionFile(rt, *store); });
+    }
+    // Loads, then lets the drill run into the end of the script.
+    void load(const std::string& answer) {
+        con.typeLine(answer);
+        run([&] { drill::loadQuestionFile(rt, *store); });
+    }
+    int loadError(const std::string& answer) {
+        con.typeLine(answer);
+        try {
+            drill::loadQuestionFile(rt, *store);
+        } catch (const rt::RuntimeError& e) {
+            lastError = e.what();
+            return e.number();
+        }
+        return 0;
+    }
+
+    std::string lastError;
+    testing_support::TempDir dir_;
+    fs::path previous_;
+};
+
+const std::vector<std::pair<std::string, std::string>> kAwkward = {
+    {"  Blanks at either end  ", "a, b, \"c\""},
+    {"", "empty question"},
+    {"empty answer", ""},
+    {"Caf\x82 cr\x8A" "me \xB0\xDB\xFF", "\x80\x81\x9A"},
+};
+
+}  // namespace
+
+TEST_F(QuestionFileTest, SaveWritesQuestionThenAnswerLinesWithCrLfAndNothingElse) {
+    setPairs(kAwkward);
+    save("AWKWARD");
+    EXPECT_EQ(readFile("AWKWARD.DTA"),
+              "  Blanks at either end  \r\na, b, \"c\"\r\n\r\nempty question\r\nempty answer\r\n\r\n"
+              "Caf\x82 cr\x8A" "me \xB0\xDB\xFF\r\n\x80\x81\x9A\r\n");
+}
+
+TEST_F(QuestionFileTest, SaveScreenAndTheSavingLine) {
+    setPairs({{"q", "a"}});
+    save("");
+    EXPECT_EQ(row(3), "IF YOU JUST PRESS <RETURN>, THE NAME FOR THE FILE WILL AUTOMATICALLY BE:");
+    EXPECT_EQ(row(5), "\"TALO.DTA\"");
+    EXPECT_EQ(fg(5, 2), 15);
+    EXPECT_EQ(fg(7, 1), 14);
+    EXPECT_EQ(row(8), "GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
+    EXPECT_EQ(at(9, 1, 54), "(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)? ");
+    EXPECT_EQ(row(10), "");
+    EXPECT_EQ(row(11), ".....SAVING FILE CALLED....TALO.DTA");
+    EXPECT_EQ(readFile("TALO.DTA"), "q\r\na\r\n");
+    EXPECT_EQ(con.count(Kind::KeyRead), 1);  // back to the menu with no pause
+}
+
+TEST_F(QuestionFileTest, SaveOfNoPairsEmptiesTheFile) {
+    writeFile("EMPTY.DTA", "old\r\ncontents\r\n");
+    save("EMPTY");
+    EXPECT_TRUE(fs::exists("EMPTY.DTA"));
+    EXPECT_EQ(fs::file_size("EMPTY.DTA"), 0u);
+}
+
+TEST_F(QuestionFileTest, TooLongSaveNameShowsTheNoteThenTheWholeScreenAgain) {
+    setPairs({{"q", "a"}});
+    con.typeLine("ABCDEFGHI");
+    con.type(" ");
+    save("OK");
+    const plat::TextScreen* refused = con.screenAtLastRead(' ');
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(testing_support::trimmedRow(*refused, 10),
+              "FILE NAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
+    EXPECT_EQ(testing_support::textAt(*refused, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
+    EXPECT_EQ(row(3), "IF YOU JUST PRESS <RETURN>, THE NAME FOR THE FILE WILL AUTOMATICALLY BE:");
+    EXPECT_EQ(row(11), ".....SAVING FILE CALLED....OK.DTA");
+    EXPECT_FALSE(fs::exists("ABCDEFGHI.DTA"));
+    EXPECT_TRUE(fs::exists("OK.DTA"));
+}
+
+TEST_F(QuestionFileTest, RoundTripKeepsCountTextsAndOrder) {
+    setPairs(kAwkward);
+    save("RT");
+    auto saved = std::make_unique<drill::PairStore>(*store);
+    store = std::make_unique<drill::PairStore>();
+    store->replies[1] = "UNTOUCHED";
+    load("RT");
+    ASSERT_EQ(store->pairCount, 4);
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(store->questions[k], saved->questions[k]) << k;
+        EXPECT_EQ(store->answers[k], saved->answers[k]) << k;
+    }
+    EXPECT_EQ(store->replies[1], "UNTOUCHED");
+    // The drill started on the loaded pairs.
+    EXPECT_EQ(row(9), "\"  Blanks at either end  \"");
+}
+
+TEST_F(QuestionFileTest, LoadScreenListsTheQuestionFilesThenAsks) {
+    writeFile("TALO.DTA", "q\r\na\r\n");
+    writeFile("other.dta", "q\r\na\r\n");
+    writeFile("NOTES.TXT", "x");
+    load("");
+    // The drill has the screen now; look at it as the name was read.
+    const plat::TextScreen* asked = con.screenAtFirstRead(plat::Key::Enter);
+    ASSERT_NE(asked, nullptr);
+    const std::string listing = testing_support::trimmedRow(*asked, 1);
+    EXPECT_NE(listing.find("TALO.DTA"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("other.dta"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("NOTES"), std::string::npos) << listing;
+    EXPECT_EQ(testing_support::trimmedRow(*asked, 2), "");
+    EXPECT_EQ(testing_support::trimmedRow(*asked, 3),
+              "JUST PRESS <RETURN> FOR DEFAULT FILE NAME \"TALO.DTA\"");
+    EXPECT_EQ(testing_support::trimmedRow(*asked, 4),
+              "GIVE NAME OF FILE NOW  (filename.ext) OR <RETURN>?");
+    EXPECT_EQ(asked->cell(4, 1).fg, 14);
+    EXPECT_EQ(store->pairCount, 1);
+}
+
+TEST_F(QuestionFileTest, LoadWithNoQuestionFilesSaysSoAndGoesOn) {
+    writeFile("ONE.TXT", "q\r\na\r\n");
+    writeFile("MYSET.DTA.TXT", "");
+    con.typeLine("ONE.TXT");  // not a .DTA name: ONE.TXT.DTA, which does not exist
+    int number = 0;
+    try {
+        drill::loadQuestionFile(rt, *store);
+    } catch (const rt::RuntimeError& e) {
+        number = e.number();
+        lastError = e.what();
+    }
+    const plat::TextScreen& asked = con.events().back().screen;
+    EXPECT_EQ(testing_support::trimmedRow(asked, 1), "NO FILES MATCH *.DTA");
+    EXPECT_EQ(number, rt::err::FileNotFound);
+    EXPECT_NE(lastError.find("ONE.TXT.DTA"), std::string::npos) << lastError;
+}
+
+TEST_F(QuestionFileTest, TooLongLoadNameAsksAgainWhereTheCursorStands) {
+    writeFile("ABCDEFGHIJ.DTA", "q\r\na\r\n");
+    con.typeLine("ABCDEFGHIJK");
+    con.type(" ");
+    load("ABCDEFGHIJ");
+    const plat::TextScreen* refused = con.screenAtLastRead(' ');
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(testing_support::trimmedRow(*refused, 5),
+              "FILENAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
+    // The prompt came back right after the continue prompt, wrapping and
+    // scrolling at the end of row 24.
+    const plat::TextScreen* again = con.screenAtLastRead('A');
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(testing_support::textAt(*again, 23, 25, 56),
+              "< PRESS ANY KEY TO CONTINUE >GIVE NAME OF FILE NOW  (fil");
+    EXPECT_EQ(testing_support::textAt(*again, 24, 1, 24), "ename.ext) OR <RETURN>? ");
+    EXPECT_EQ(store->pairCount, 1);
+}
+
+TEST_F(QuestionFileTest, LoadReadsDosFiles) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int pairs;
+    } cases[] = {
+        {"CR LF", "q1\r\na1\r\nq2\r\na2\r\n", 2},
+        {"LF only", "q1\na1\nq2\na2\n", 2},
+        {"Ctrl-Z after the last line", "q1\r\na1\r\n\x1a", 1},
+        {"no line end at the end", "q1\r\na1", 1},
+    };
+    for (const Case& c : cases) {
+        testing_support::ProgramHarness h;
+        writeFile("DOS.DTA", c.bytes);
+        h.con.typeLine("DOS");
+        h.run([&] { drill::loadQuestionFile(h.rt, *h.store); });
+        EXPECT_EQ(h.store->pairCount, c.pairs) << c.what;
+        EXPECT_EQ(h.store->questions[1], "q1") << c.what;
+        EXPECT_EQ(h.store->answers[1], "a1") << c.what;
+    }
+}
+
+TEST_F(QuestionFileTest, FilesThatEndTooSoonEndTheRun) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"odd number of lines", "q1\r\na1\r\nq2\r\n"},
+        {"an empty line after the last answer", "q1\r\na1\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile("BAD.DTA", c.bytes);
+        testing_support::ProgramHarness h;
+        h.con.typeLine("BAD");
+        int number = 0;
+        std::string message;
+        try {
+            drill::loadQuestionFile(h.rt, *h.store);
+        } catch (const rt::RuntimeError& e) {
+            number = e.number();
+            message = e.what();
+        }
+        EXPECT_EQ(number, rt::err::InputPastEnd) << c.what;
+        EXPECT_NE(message.find("BAD.DTA"), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+TEST_F(QuestionFileTest, MissingFileIsNamedInTheReport) {
+    EXPECT_EQ(loadError("MYSET"), rt::err::FileNotFound);
+    EXPECT_NE(lastError.find("MYSET.DTA"), std::string::npos) << lastError;
+}
+
+TEST_F(QuestionFileTest, LoadingFewerPairsShrinksTheCountAndLeavesTheRest) {
+    setPairs({{"o1", "o1"}, {"o2", "o2"}, {"o3", "o3"}});
+    writeFile("ONE.DTA", "n1\r\nn1\r\n");
+    load("ONE");
+    EXPECT_EQ(store->pairCount, 1);
+    EXPECT_EQ(store->questions[1], "n1");
+    EXPECT_EQ(store->questions[2], "o2");  // outside the count now
+    con.typeLine("");
+    run([&] { drill::saveQuestionFile(rt, *store); });
+    EXPECT_EQ(readFile("TALO.DTA"), "n1\r\nn1\r\n");
+}
+
+TEST_F(QuestionFileTest, MoreThan999PairsLoadsTheFirst999AndSaysSo) {
+    std::string bytes;
+    for (int i = 1; i <= 1001; ++i) bytes += "q" + std::to_string(i) + "\r\na\r\n";
+    writeFile("BIG.DTA", bytes);
+    load("BIG");
+    EXPECT_EQ(store->pairCount, 999);
+    EXPECT_EQ(store->questions[999], "q999");
+    // The script ends at the continue prompt after the note.
+    const plat::TextScreen& note = screen();
+    EXPECT_NE(rowStarting("ONLY THE FIRST 999 QUESTIONS OF BIG.DTA"), 0);
+    EXPECT_EQ(testing_support::textAt(note, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
+}
+
+TEST_F(QuestionFileTest, CaseOfTheNameDoesNotMatterAsOnDos) {
+    writeFile("TALO.DTA", "q\r\na\r\n");
+    load("talo.dta");
+    EXPECT_EQ(store->pairCount, 1);
+}
+
+TEST_F(QuestionFileTest, FailedSaveLeavesTheEarlierFileAsItWas) {
+    const std::string earlier = "keep\r\nthis\r\n";
+    writeFile("KEEP.DTA", earlier);
+    std::string big(4096, 'x');
+    setPairs({{big, big}, {big, big}});
+    // A file size limit makes the disk "full" part way through.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        con.typeLine("KEEP");
+        try {
+            drill::saveQuestionFile(rt, *store);
+        } catch (const rt::RuntimeError& e) {
+            _exit(e.number());
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), rt::err::DiskFull);
+    EXPECT_EQ(readFile("KEEP.DTA"), earlier);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(".")) ++entries;
+    EXPECT_EQ(entries, 1);  // no partial file left behind
+}
