@@ -31,7 +31,10 @@ public:
 
     void clear();                      // blank screen, cursor at 1,1
     void locate(int row, int col);     // next text starts there
-    void setCursorVisible(bool v) { cursorVisible_ = v; }
+    void setCursorVisible(bool v) {
+        if (v != cursorVisible_) ++revision_;
+        cursorVisible_ = v;
+    }
     bool cursorVisible() const { return cursorVisible_; }
     int cursorRow() const { return row_; }
     int cursorCol() const { return col_; }

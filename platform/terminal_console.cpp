@@ -38,6 +38,7 @@ void TerminalConsole::updateSize() {
 }
 
 void TerminalConsole::handleEvents(int events) {
+    if (events) drawnRevision_ = ~0ull;
     if (events & tty::Resized) {
         updateSize();
         // Terminals reflow or clip on resize: draw everything again.
@@ -75,12 +76,15 @@ void TerminalConsole::send(std::string& out) {
 
 void TerminalConsole::draw() {
     handleEvents(tty::takeEvents());
+    if (screen_.revision() == drawnRevision_ && frame_.empty()) return;  // nothing new
+    drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
     if (!frame_.empty()) send(frame_);
 }
 
 void TerminalConsole::beep() {
     handleEvents(tty::takeEvents());
+    drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
     frame_ += '\a';
     send(frame_);

@@ -49,6 +49,7 @@ private:
     std::string frame_;
     bool ended_ = false;
     std::uint64_t bytesWritten_ = 0;
+    std::uint64_t drawnRevision_ = ~0ull;  // the screen revision last drawn
 };
 
 }  // namespace plat

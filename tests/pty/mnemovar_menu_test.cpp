@@ -46,13 +46,7 @@ TEST(MnemovarTerminal, TwoPairsRightAtTheSecondTryAndMissedThreeTimes) {
     Session s("/usr/bin:/bin");
     ASSERT_TRUE(s.atMenu());
     PtySession& t = *s.pty;
-    s.line("1");
-    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >"));
-    t.send(" ");
-    ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 1 YOU ARE ENTERING:"));
-    for (const char* l : {"Capital of France?", "Paris", "Capital of Italy?", "Rome"}) s.line(l);
-    ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 3 YOU ARE ENTERING:"));
-    s.line("0");
+    ASSERT_TRUE(s.enterPairs({{"Capital of France?", "Paris"}, {"Capital of Italy?", "Rome"}}));
     ASSERT_TRUE(t.waitForText("\"Capital of France?\"")) << t.screenText();
     EXPECT_EQ(t.fgAt(9, 2), paletteOf(15));
     s.line("Lyon");

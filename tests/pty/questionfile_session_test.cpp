@@ -12,18 +12,8 @@ TEST(QuestionFileSession, SavedPairsLoadBackInANewRunAndAreDrilled) {
         MnemovarSession s("/usr/bin:/bin", false, o);
         ASSERT_TRUE(s.atMenu());
         PtySession& t = s.t();
-        s.line("1");
-        ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >"));
-        t.send(" ");
-        for (const char* l : {"Who painted the Mona Lisa?", "Leonardo, da Vinci", "  Spaces  ", "\"quoted\""}) {
-            ASSERT_TRUE(t.waitForText("YOU ARE ENTERING:"));
-            s.line(l);
-        }
-        ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 3 YOU ARE ENTERING:"));
-        s.line("0");
-        ASSERT_TRUE(t.waitForText("\"Who painted the Mona Lisa?\""));
-        s.line("E");
-        ASSERT_TRUE(s.atMenu());
+        ASSERT_TRUE(s.typePairs({{"Who painted the Mona Lisa?", "Leonardo, da Vinci"},
+                                 {"  Spaces  ", "\"quoted\""}}));
         s.line("4");
         ASSERT_TRUE(t.waitForText("(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)?"));
         s.line("art.txt");

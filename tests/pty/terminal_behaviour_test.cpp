@@ -105,15 +105,7 @@ TEST(TerminalBehaviour, TypedUtf8IsStoredAsCodePage437) {
     MnemovarSession s;
     ASSERT_TRUE(s.atMenu());
     PtySession& t = s.t();
-    s.line("1");
-    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >"));
-    t.send(" ");
-    ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 1"));
-    s.line("Caf\xC3\xA9 au lait?");
-    ASSERT_TRUE(t.waitForText("NOW ENTER THE ANSWER"));
-    s.line("cr\xC3\xA8me");
-    ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 2"));
-    s.line("0");
+    ASSERT_TRUE(s.enterPairs({{"Caf\xC3\xA9 au lait?", "cr\xC3\xA8me"}}));
     ASSERT_TRUE(t.waitForText("\"Caf\xC3\xA9 au lait?\"")) << t.screenText();
     s.line("CR\xC3\xA8ME");  // only a-z fold: è matches è
     ASSERT_TRUE(t.waitForText("GREAT....YOU GOT IT !")) << t.screenText();

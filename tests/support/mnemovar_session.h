@@ -94,7 +94,8 @@ struct MnemovarSession {
     void line(const std::string& text) { pty->send(text + "\r"); }
     // At the menu: types the pairs at choice 1, ends the entry with 0 and the
     // drill with E, and is back at the menu.
-    bool typePairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    // Choice 1: types the pairs and the closing "0"; the drill then asks the first.
+    bool enterPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
         line("1");
         if (!pty->waitForText("< PRESS ANY KEY TO CONTINUE >")) return false;
         pty->send(" ");
@@ -109,10 +110,12 @@ struct MnemovarSession {
         }
         if (!pty->waitForText(entering(pairs.size() + 1))) return false;
         line("0");
-        if (!pairs.empty()) {
-            if (!pty->waitForText("ENTER THE LETTER 'E' TO END")) return false;
-            line("E");
-        }
+        return pairs.empty() || pty->waitForText("ENTER THE LETTER 'E' TO END");
+    }
+    // The same, then E leaves the drill for the menu.
+    bool typePairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+        if (!enterPairs(pairs)) return false;
+        if (!pairs.empty()) line("E");
         return atMenu();
     }
     PtySession& t() { return *pty; }
