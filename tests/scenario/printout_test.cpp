@@ -10,6 +10,7 @@
 #include "runtime/errors.h"
 #include "support/mnemovar_session.h"
 #include "support/program_fixture.h"
+#include "support/scoped_env.h"
 
 namespace fs = std::filesystem;
 using testing_support::ProgramTest;
@@ -29,18 +30,7 @@ std::string pairLines(int number, const std::string& question, const std::string
 // The printer on LPT1 is a file of the test's own unless a test names another.
 class PrintoutTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("LPT1")) savedLpt1_ = old;
-        usePrinter(printerFile.string());
-    }
-    void TearDown() override {
-        if (savedLpt1_)
-            ::setenv("LPT1", savedLpt1_->c_str(), 1);
-        else
-            ::unsetenv("LPT1");
-    }
-
-    void usePrinter(const std::string& setting) { ::setenv("LPT1", setting.c_str(), 1); }
+    void usePrinter(const std::string& setting) { lpt1_.set(setting); }
 
     // Answers the question and runs the printout to its end.
     void print(const std::string& answer) {
@@ -60,7 +50,8 @@ protected:
     const fs::path printerFile = dir.path() / "lpt1.prn";
 
 private:
-    std::optional<std::string> savedLpt1_;
+    // The printer on LPT1: this test's file, put back after it.
+    testing_support::ScopedEnv lpt1_{"LPT1", printerFile.string()};
 };
 
 }  // namespace

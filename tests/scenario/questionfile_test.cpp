@@ -148,17 +148,10 @@ TEST_F(QuestionFileTest, LoadScreenListsTheQuestionFilesThenAsks) {
 TEST_F(QuestionFileTest, LoadWithNoQuestionFilesSaysSoAndGoesOn) {
     writeFile("ONE.TXT", "q\r\na\r\n");
     writeFile("MYSET.DTA.TXT", "");
-    con.typeLine("ONE.TXT");  // not a .DTA name: ONE.TXT.DTA, which does not exist
-    int number = 0;
-    try {
-        drill::loadQuestionFile(rt, *store);
-    } catch (const rt::RuntimeError& e) {
-        number = e.number();
-        lastError = e.what();
-    }
+    // Not a .DTA name: ONE.TXT.DTA is opened, and it does not exist.
+    EXPECT_EQ(loadError("ONE.TXT"), rt::err::FileNotFound);
     const plat::TextScreen& asked = con.events().back().screen;
     EXPECT_EQ(testing_support::trimmedRow(asked, 1), "NO FILES MATCH *.DTA");
-    EXPECT_EQ(number, rt::err::FileNotFound);
     EXPECT_NE(lastError.find("ONE.TXT.DTA"), std::string::npos) << lastError;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/mnemovar_session.h"
+#include "support/scoped_env.h"
 
 #include <cerrno>
 #include <csignal>
@@ -33,34 +34,13 @@ using Kind = PrinterStatus::Kind;
 
 using testing_support::readFile;
 using testing_support::writeFile;
+using testing_support::ScopedEnv;
 
 std::string everyByte() {
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
     return bytes;
 }
-
-// An environment variable set for one test and put back after it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A scratch folder with small shell scripts standing in for printer commands.
 class PrinterTest : public ::testing::Test {
