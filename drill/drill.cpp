@@ -1,4 +1,5 @@
-#include "drill/drill.h"
+#include "drill/fold_case.h"
+#include "drill/operations.h"
 
 namespace drill {
 
@@ -6,67 +7,67 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-void showQuestion(rt::Runtime& rt, const PairStore& store, float number, int attempt) {
-    rt.clear();
-    rt.locate(25, 5);
-    rt.printLine("  ENTER THE LETTER 'E' TO END AND GO BACK TO THE MAIN MENU PROGRAM.");
-    rt.printLine();
-    rt.printLine();
-    rt.printLine("WHAT IS THE EXACT ANSWER (YOU WILL HAVE 3 TRIES).");
-    rt.printLine();
-    rt.printLine();
-    rt.print("THIS IS QUESTION #");
-    rt.printNumber(number);
-    rt.printLine(":");
-    if (attempt == 2) rt.printLine("AND THIS IS YOUR 2ND TRY FOR IT.");
-    if (attempt == 3) rt.printLine("AND THIS IS YOUR 3RD AND FINAL TRY.");
-    rt.setColour(15);
-    rt.printLine();
-    rt.printLine();
-    rt.printLine(quoted(store.questions[static_cast<std::size_t>(number)]));
-    rt.setColour(14);
-    rt.printLine();
-    rt.printLine();
+void showQuestion(rt::Runtime& run, const PairStore& store, float number, int attempt) {
+    run.clear();
+    run.locate(25, 5);
+    run.printLine("  ENTER THE LETTER 'E' TO END AND GO BACK TO THE MAIN MENU PROGRAM.");
+    run.printLine();
+    run.printLine();
+    run.printLine("WHAT IS THE EXACT ANSWER (YOU WILL HAVE 3 TRIES).");
+    run.printLine();
+    run.printLine();
+    run.print("THIS IS QUESTION #");
+    run.printNumber(number);
+    run.printLine(":");
+    if (attempt == 2) run.printLine("AND THIS IS YOUR 2ND TRY FOR IT.");
+    if (attempt == 3) run.printLine("AND THIS IS YOUR 3RD AND FINAL TRY.");
+    run.setColour(15);
+    run.printLine();
+    run.printLine();
+    run.printLine(quoted(store.questions[static_cast<std::size_t>(number)]));
+    run.setColour(14);
+    run.printLine();
+    run.printLine();
 }
 
-void showCorrect(rt::Runtime& rt, const DrillTally& tally) {
-    rt.clear();
-    for (int i = 0; i < 8; ++i) rt.printLine();
-    rt.print(std::string(24, ' '));  // to column 25
-    rt.printLine("GREAT....YOU GOT IT !");
-    for (int i = 0; i < 3; ++i) rt.printLine();
-    rt.print("OUT OF ");
-    rt.printNumber(tally.asked);
-    rt.print("QUESTIONS, YOU HAVE CORRECTLY ANSWERED ");
-    rt.printNumber(tally.correct);
-    rt.printLine("OF THEM.");
+void showCorrect(rt::Runtime& run, const DrillTally& tally) {
+    run.clear();
+    for (int i = 0; i < 8; ++i) run.printLine();
+    run.print(std::string(24, ' '));  // to column 25
+    run.printLine("GREAT....YOU GOT IT !");
+    for (int i = 0; i < 3; ++i) run.printLine();
+    run.print("OUT OF ");
+    run.printNumber(tally.asked);
+    run.print("QUESTIONS, YOU HAVE CORRECTLY ANSWERED ");
+    run.printNumber(tally.correct);
+    run.printLine("OF THEM.");
 }
 
-void showRetry(rt::Runtime& rt, int attemptMade) {
-    rt.printLine();
-    rt.printLine();
-    rt.print("NO, NOT QUITE. THAT WAS YOUR #");
-    rt.printNumber(static_cast<float>(attemptMade));
-    rt.printLine("TRY.  TRY AGAIN.");
+void showRetry(rt::Runtime& run, int attemptMade) {
+    run.printLine();
+    run.printLine();
+    run.print("NO, NOT QUITE. THAT WAS YOUR #");
+    run.printNumber(static_cast<float>(attemptMade));
+    run.printLine("TRY.  TRY AGAIN.");
 }
 
-void showFinalMiss(rt::Runtime& rt, const std::string& question, const std::string& answer) {
-    for (int i = 0; i < 7; ++i) rt.printLine();
-    rt.printLine("     SORRY....");
-    rt.printLine();
-    rt.printLine();
-    rt.printLine("THAT WAS YOUR LAST TRY. THE ANSWER TO THE QUESTION:");
-    rt.setColour(15);
-    rt.printLine();
-    rt.printLine(quoted(question));
-    rt.setColour(14);
-    rt.printLine();
-    rt.printLine(".......IS..........");
-    rt.setColour(15);
-    rt.printLine();
-    rt.printLine(quoted(answer));
-    rt.setColour(14);
-    for (int i = 0; i < 3; ++i) rt.printLine();
+void showFinalMiss(rt::Runtime& run, const std::string& question, const std::string& answer) {
+    for (int i = 0; i < 7; ++i) run.printLine();
+    run.printLine("     SORRY....");
+    run.printLine();
+    run.printLine();
+    run.printLine("THAT WAS YOUR LAST TRY. THE ANSWER TO THE QUESTION:");
+    run.setColour(15);
+    run.printLine();
+    run.printLine(quoted(question));
+    run.setColour(14);
+    run.printLine();
+    run.printLine(".......IS..........");
+    run.setColour(15);
+    run.printLine();
+    run.printLine(quoted(answer));
+    run.setColour(14);
+    for (int i = 0; i < 3; ++i) run.printLine();
 }
 
 }  // namespace
@@ -78,34 +79,34 @@ std::string foldCase(std::string_view text) {
     return folded;
 }
 
-void runDrill(rt::Runtime& rt, PairStore& store) {
-    rt.clear();
+void runDrill(rt::Runtime& run, PairStore& store) {
+    run.clear();
     DrillTally tally;
     for (float number = 1; number <= store.pairCount; number += 1) {
         const auto slot = static_cast<std::size_t>(number);
         tally.asked += 1;
         for (int attempt = 1;; ) {
-            showQuestion(rt, store, number, attempt);
-            store.replies[slot] = foldCase(rt.inputItem(""));
+            showQuestion(run, store, number, attempt);
+            store.replies[slot] = foldCase(run.inputItem(""));
             if (store.replies[slot] == foldCase(store.answers[slot])) {
                 tally.correct += 1;
-                showCorrect(rt, tally);
-                waitForKey(rt);
+                showCorrect(run, tally);
+                waitForKey(run);
                 break;
             }
             if (store.replies[slot] == "E") return;  // straight back to the menu
             attempt += 1;
             if (attempt == 4) {
-                showFinalMiss(rt, store.questions[slot], store.answers[slot]);
-                waitForKey(rt);
+                showFinalMiss(run, store.questions[slot], store.answers[slot]);
+                waitForKey(run);
                 break;
             }
-            showRetry(rt, attempt - 1);
-            waitForKey(rt);
+            showRetry(run, attempt - 1);
+            waitForKey(run);
         }
     }
     tally = DrillTally{};
-    rt.clear();
+    run.clear();
 }
 
 }  // namespace drill

@@ -1,56 +1,54 @@
-#include "drill/entry.h"
-
-#include "drill/drill.h"
+#include "drill/operations.h"
 
 namespace drill {
 
 namespace {
 
-void showIntro(rt::Runtime& rt) {
-    rt.printLine();
-    rt.printLine();
-    rt.printLine("Now you can enter  Questions and Answers. You will be prompted each time");
-    rt.printLine();
-    rt.printLine("when it is time to do the next one. When you are finished, enter a  0  for");
-    rt.printLine();
-    rt.printLine("the question and then the tutor program will begin.");
+void showIntro(rt::Runtime& run) {
+    run.printLine();
+    run.printLine();
+    run.printLine("Now you can enter  Questions and Answers. You will be prompted each time");
+    run.printLine();
+    run.printLine("when it is time to do the next one. When you are finished, enter a  0  for");
+    run.printLine();
+    run.printLine("the question and then the tutor program will begin.");
 }
 
-void showPairScreen(rt::Runtime& rt, float slot) {
-    rt.clear();
-    rt.locate(25, 10);
-    rt.print(" WHEN YOU HAVE FINISHED ENTERING DATA, ENTER A 0 TO GO ON TO NEXT STAGE.");
-    rt.locate(2, 1);
-    rt.print("THIS IS QUESTION #");
-    rt.printNumber(slot);
-    rt.printLine("YOU ARE ENTERING:");
-    rt.printLine();
-    rt.printLine("ENTER THE QUESTION OR DEFINITION NOW,");
-    rt.printLine();
-    rt.printLine();
+void showPairScreen(rt::Runtime& run, float slot) {
+    run.clear();
+    run.locate(25, 10);
+    run.print(" WHEN YOU HAVE FINISHED ENTERING DATA, ENTER A 0 TO GO ON TO NEXT STAGE.");
+    run.locate(2, 1);
+    run.print("THIS IS QUESTION #");
+    run.printNumber(slot);
+    run.printLine("YOU ARE ENTERING:");
+    run.printLine();
+    run.printLine("ENTER THE QUESTION OR DEFINITION NOW,");
+    run.printLine();
+    run.printLine();
 }
 
 }  // namespace
 
-void enterPairs(rt::Runtime& rt, PairStore& store) {
-    rt.clear();
+void enterPairs(rt::Runtime& run, PairStore& store) {
+    run.clear();
     float slot = 1;
-    showIntro(rt);
-    waitForKey(rt);
+    showIntro(run);
+    waitForKey(run);
     for (;;) {
-        showPairScreen(rt, slot);
+        showPairScreen(run, slot);
         const auto k = static_cast<std::size_t>(slot);
-        store.questions[k] = rt.inputLine();
+        store.questions[k] = run.inputLine();
         if (store.questions[k] == "0") {
             store.pairCount = slot - 1;
             break;
         }
-        rt.printLine();
-        rt.printLine();
-        rt.printLine("NOW ENTER THE ANSWER.....");
-        rt.printLine();
-        rt.printLine();
-        store.answers[k] = rt.inputLine();
+        run.printLine();
+        run.printLine();
+        run.printLine("NOW ENTER THE ANSWER.....");
+        run.printLine();
+        run.printLine();
+        store.answers[k] = run.inputLine();
         if (slot == PairStore::Capacity) {
             // The store is full: the entry ends with the last slot filled.
             store.pairCount = slot;
@@ -58,7 +56,7 @@ void enterPairs(rt::Runtime& rt, PairStore& store) {
         }
         slot += 1;
     }
-    runDrill(rt, store);
+    runDrill(run, store);
 }
 
 }  // namespace drill

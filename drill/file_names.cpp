@@ -13,7 +13,7 @@ bool endsInDta(std::string_view name) {
 }  // namespace
 
 CompletedName completeLoadName(std::string_view answer) {
-    if (answer.size() < 2) return {kDefaultFile};
+    if (answer.size() < 2) return {DefaultFile};
     if (endsInDta(answer)) return {std::string(answer)};
     std::string name = std::string(answer) + ".DTA";
     const bool tooLong = name.size() > 14;
@@ -23,7 +23,7 @@ CompletedName completeLoadName(std::string_view answer) {
 CompletedName completeSaveName(std::string_view answer) {
     std::string name;
     if (answer.size() < 2) {
-        name = kDefaultFile;
+        name = DefaultFile;
     } else if (endsInDta(answer)) {
         name = answer;
     } else {

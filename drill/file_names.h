@@ -4,7 +4,7 @@
 
 namespace drill {
 
-inline constexpr const char* kDefaultFile = "TALO.DTA";
+inline constexpr const char* DefaultFile = "TALO.DTA";
 
 // A typed file name completed by one of the two name rules.
 struct CompletedName {

@@ -2,9 +2,10 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 
-#include "drill/state.h"
+#include "drill/menu.h"
 #include "platform/failures.h"
 #include "platform/terminal_console.h"
 #include "platform/tty.h"
@@ -27,13 +28,15 @@ int main() {
     auto store = std::make_unique<drill::PairStore>();
     try {
         plat::TerminalConsole console(0, 1);
-        rt::Runtime rt(console);
-        drill::runProgram(rt, *store);
+        rt::Runtime run(console);
+        drill::runProgram(run, *store);
     } catch (const rt::RuntimeError& e) {
         return report(e.what(), e.number());
     } catch (const plat::TerminalFailed& e) {
         return report(e.what(), rt::err::DeviceIOError);
+    } catch (const std::bad_alloc&) {
+        return report("Out of memory", rt::err::OutOfMemory);
     } catch (const std::exception& e) {
-        return report(e.what(), 51);  // internal error
+        return report(e.what(), rt::err::InternalError);
     }
 }

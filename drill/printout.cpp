@@ -6,26 +6,26 @@ namespace drill {
 
 namespace {
 
-void showExplanation(rt::Runtime& rt) {
-    rt.printLine();
-    rt.printLine();
-    rt.printLine("Before you can send a set of Questions and Answers to the printer, they must");
-    rt.printLine();
-    rt.printLine("first be in memory. If you have just entered some Q&A's or loaded a file,");
-    rt.printLine();
-    rt.printLine("then that is what will be printed on your printer. If you have not done that,");
-    rt.printLine();
-    rt.printLine("you can return to the main menu at this next question by answering (N)o.");
-    rt.printLine();
-    rt.printLine();
+void showExplanation(rt::Runtime& run) {
+    run.printLine();
+    run.printLine();
+    run.printLine("Before you can send a set of Questions and Answers to the printer, they must");
+    run.printLine();
+    run.printLine("first be in memory. If you have just entered some Q&A's or loaded a file,");
+    run.printLine();
+    run.printLine("then that is what will be printed on your printer. If you have not done that,");
+    run.printLine();
+    run.printLine("you can return to the main menu at this next question by answering (N)o.");
+    run.printLine();
+    run.printLine();
 }
 
 }  // namespace
 
-void printPairs(rt::Runtime& rt, const PairStore& store) {
-    rt.clear();
-    showExplanation(rt);
-    const std::string answer = rt.inputItem("DO YOU WANT TO CONTINUE TO PRINT THE Q&A's IN MEMORY (Y/N) ");
+void printPairs(rt::Runtime& run, const PairStore& store) {
+    run.clear();
+    showExplanation(run);
+    const std::string answer = run.inputItem("DO YOU WANT TO CONTINUE TO PRINT THE Q&A's IN MEMORY (Y/N) ");
     if (answer == "N" || answer == "n") return;
     // One printout is one job: the printer opens with the first line and the
     // job is handed over after the last pair; with no pairs it never opens.

@@ -1,6 +1,5 @@
 #include <string>
 
-#include "drill/drill.h"
 #include "drill/file_names.h"
 #include "drill/operations.h"
 #include "runtime/files.h"
@@ -9,43 +8,43 @@ namespace drill {
 
 namespace {
 
-std::string quotedDefault() { return std::string("\"") + kDefaultFile + "\""; }
+std::string quotedDefault() { return std::string("\"") + DefaultFile + "\""; }
 
-std::string askLoadName(rt::Runtime& rt) {
+std::string askLoadName(rt::Runtime& run) {
     for (;;) {
         CompletedName n = completeLoadName(
-            rt.inputItem("GIVE NAME OF FILE NOW  (filename.ext) OR <RETURN>"));
+            run.inputItem("GIVE NAME OF FILE NOW  (filename.ext) OR <RETURN>"));
         if (!n.tooLong) return n.name;
-        rt.printLine("FILENAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
-        waitForKey(rt);
+        run.printLine("FILENAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
+        waitForKey(run);
     }
 }
 
-void showSaveScreen(rt::Runtime& rt) {
-    rt.clear();
-    rt.printLine();
-    rt.printLine();
-    rt.setColour(14);
-    rt.printLine("IF YOU JUST PRESS <RETURN>, THE NAME FOR THE FILE WILL AUTOMATICALLY BE:");
-    rt.printLine();
-    rt.setColour(15);
-    rt.printLine(quotedDefault());
-    rt.setColour(14);
-    rt.printLine();
-    rt.printLine("BUT IF YOU WANT IT TO HAVE A DIFFERENT NAME, THEN JUST");
-    rt.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
+void showSaveScreen(rt::Runtime& run) {
+    run.clear();
+    run.printLine();
+    run.printLine();
+    run.setColour(14);
+    run.printLine("IF YOU JUST PRESS <RETURN>, THE NAME FOR THE FILE WILL AUTOMATICALLY BE:");
+    run.printLine();
+    run.setColour(15);
+    run.printLine(quotedDefault());
+    run.setColour(14);
+    run.printLine();
+    run.printLine("BUT IF YOU WANT IT TO HAVE A DIFFERENT NAME, THEN JUST");
+    run.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
 }
 
 }  // namespace
 
-void loadQuestionFile(rt::Runtime& rt, PairStore& store) {
-    rt.setWidth(80);
-    rt.setColour(14, 0);
-    rt.clear();
-    rt.listFiles("*.DTA");
-    rt.printLine();
-    rt.printLine("JUST PRESS <RETURN> FOR DEFAULT FILE NAME " + quotedDefault());
-    const std::string name = askLoadName(rt);
+void loadQuestionFile(rt::Runtime& run, PairStore& store) {
+    run.setWidth(80);
+    run.setColour(14, 0);
+    run.clear();
+    run.listFiles("*.DTA");
+    run.printLine();
+    run.printLine("JUST PRESS <RETURN> FOR DEFAULT FILE NAME " + quotedDefault());
+    const std::string name = askLoadName(run);
 
     rt::InputFile file = rt::InputFile::open(name);
     for (float slot = 1;; slot += 1) {
@@ -61,31 +60,31 @@ void loadQuestionFile(rt::Runtime& rt, PairStore& store) {
             // The store is full: drill on what fits and say what did not.
             file.close();
             store.pairCount = slot;
-            rt.printLine();
-            rt.printLine("ONLY THE FIRST 999 QUESTIONS OF " + name +
+            run.printLine();
+            run.printLine("ONLY THE FIRST 999 QUESTIONS OF " + name +
                          " FIT IN MEMORY; THE REST WERE NOT LOADED.");
-            waitForKey(rt);
+            waitForKey(run);
             break;
         }
     }
-    runDrill(rt, store);
+    runDrill(run, store);
 }
 
-void saveQuestionFile(rt::Runtime& rt, PairStore& store) {
+void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     std::string name;
     for (;;) {
-        showSaveScreen(rt);
+        showSaveScreen(run);
         CompletedName n =
-            completeSaveName(rt.inputItem("(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)"));
+            completeSaveName(run.inputItem("(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)"));
         if (!n.tooLong) {
             name = n.name;
             break;
         }
-        rt.printLine("FILE NAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
-        waitForKey(rt);
+        run.printLine("FILE NAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
+        waitForKey(run);
     }
-    rt.printLine();
-    rt.printLine(".....SAVING FILE CALLED...." + name);
+    run.printLine();
+    run.printLine(".....SAVING FILE CALLED...." + name);
     rt::OutputFile file = rt::OutputFile::create(name);
     for (float k = 1; k <= store.pairCount; k += 1) {
         file.writeLine(store.questions[static_cast<std::size_t>(k)]);

@@ -15,7 +15,8 @@ constexpr Location Message{0x0000, 0x0087};
 constexpr Location LinesBelow{0x0000, 0x00C4};
 
 constexpr std::string_view LineEnd = "\r\n";
-constexpr std::string_view ElitePitch = "\x1bM";
+constexpr char ElitePitchBytes[] = {27, 77};  // ESC M
+constexpr std::string_view ElitePitch(ElitePitchBytes, sizeof ElitePitchBytes);
 constexpr std::string_view Done = "Your printer has been initialized for Elite printing (i.e. 12 cpi)\r\n";
 
 extern "C" void onBreak(int) { _exit(255); }

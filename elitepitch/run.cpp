@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/write_all.h"
 
 namespace elitepitch {
 
@@ -19,34 +20,14 @@ bool isDisk(int fd) {
 // All the bytes to standard output, or the error number of the failure. A disk
 // file that takes fewer bytes than asked is full.
 int writeStdout(std::string_view bytes, bool disk) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            if (disk && done < bytes.size()) return DiskWriteError;
-            continue;
-        }
-        const int e = n == 0 ? ENOSPC : errno;
-        if (e == EINTR) continue;
-        if (disk) return DiskWriteError;
-        if (e == EAGAIN || e == EWOULDBLOCK) {
-            pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-            continue;
-        }
-        if (e == EBADF) return InvalidHandle;
-        return DeviceErrorBase + static_cast<int>(plat::DeviceError::WriteFault);
-    }
-    return 0;
+    const plat::WriteResult result = plat::writeAll(STDOUT_FILENO, bytes);
+    if (result.ok()) return 0;
+    if (disk) return DiskWriteError;
+    if (result.error == EBADF) return InvalidHandle;
+    return DeviceErrorBase + static_cast<int>(plat::DeviceError::WriteFault);
 }
 
 }  // namespace
-
-int errorNumber(const plat::PrinterStatus& status) {
-    if (status.kind == plat::PrinterStatus::Kind::System) return plat::dosErrorNumber(status.number);
-    return DeviceErrorBase + status.number;
-}
 
 std::string report(int number, Location at) {
     char text[64];

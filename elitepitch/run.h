@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "elitepitch/errors.h"
 #include "platform/printer.h"
 
 namespace elitepitch {
@@ -13,13 +14,6 @@ struct Location {
     std::uint16_t offset;
 };
 
-// Error numbers a run ends with besides those of the system.
-constexpr int DiskWriteError = 101;
-constexpr int InvalidHandle = 6;
-constexpr int DeviceErrorBase = 150;  // plus the device-error number
-
-// The error number a printer failure ends the run with.
-int errorNumber(const plat::PrinterStatus& status);
 // "Runtime error 002 at 0000:0010." and CR LF.
 std::string report(int number, Location at);
 

@@ -7,7 +7,7 @@
 namespace plat {
 namespace {
 
-constexpr std::array<char32_t, 256> kGlyphs = {
+constexpr std::array<char32_t, 256> Glyphs = {
     // 0x00-0x1F: the screen's graphic glyphs; NUL shows as a blank.
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
@@ -33,40 +33,40 @@ using Entry = std::pair<char32_t, std::uint8_t>;
 
 // Other characters drawn with the same glyph: Greek beta at ß, Greek mu at µ,
 // the ohm sign at Ω.
-constexpr std::array<Entry, 3> kAliases = {{
+constexpr std::array<Entry, 3> Aliases = {{
     {U'\u03B2', 225}, {U'\u03BC', 230}, {U'\u2126', 234},
 }};
 
 // Glyph -> code for codes 1-255 and the aliases, sorted for a binary search.
-constexpr std::array<Entry, 255 + kAliases.size()> makeReverse() {
-    std::array<Entry, 255 + kAliases.size()> r{};
+constexpr std::array<Entry, 255 + Aliases.size()> makeReverse() {
+    std::array<Entry, 255 + Aliases.size()> r{};
     std::size_t n = 0;
-    for (int c = 1; c < 256; ++c) r[n++] = {kGlyphs[c], static_cast<std::uint8_t>(c)};
-    for (const auto& a : kAliases) r[n++] = a;
+    for (int c = 1; c < 256; ++c) r[n++] = {Glyphs[c], static_cast<std::uint8_t>(c)};
+    for (const auto& a : Aliases) r[n++] = a;
     std::sort(r.begin(), r.end());
     return r;
 }
 
-constexpr auto kReverse = makeReverse();
+constexpr auto Reverse = makeReverse();
 
 constexpr bool allDistinct() {
-    for (std::size_t i = 1; i < kReverse.size(); ++i)
-        if (kReverse[i - 1].first == kReverse[i].first) return false;
+    for (std::size_t i = 1; i < Reverse.size(); ++i)
+        if (Reverse[i - 1].first == Reverse[i].first) return false;
     return true;
 }
 static_assert(allDistinct(), "a character maps to two codes");
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t c) { return kGlyphs[c]; }
+char32_t cp437ToUnicode(std::uint8_t c) { return Glyphs[c]; }
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t u) {
     if (u == 0) return std::nullopt;
     // ASCII and the control codes stand for themselves.
     if (u <= 0x7F) return static_cast<std::uint8_t>(u);
-    auto it = std::lower_bound(kReverse.begin(), kReverse.end(), u,
+    auto it = std::lower_bound(Reverse.begin(), Reverse.end(), u,
                                [](const Entry& e, char32_t key) { return e.first < key; });
-    if (it != kReverse.end() && it->first == u) return it->second;
+    if (it != Reverse.end() && it->first == u) return it->second;
     return std::nullopt;
 }
 

@@ -6,7 +6,7 @@ namespace plat {
 namespace {
 
 // Longest parameter run kept: ESC [ + 29 bytes + final is 32 bytes in all.
-constexpr std::size_t kMaxParamBytes = 29;
+constexpr std::size_t MaxParamBytes = 29;
 
 void key(std::vector<KeyEvent>& out, Key k) { out.push_back({KeyEvent::Kind::Key, k}); }
 void refused(std::vector<KeyEvent>& out) { out.push_back({KeyEvent::Kind::Refused, Key{}}); }
@@ -103,7 +103,7 @@ void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
                 state_ = State::LinuxFn;  // the Linux console's F1-F5: ESC [ [ A .. E
             } else if (isParam(b)) {
                 seq_.push_back(static_cast<char>(b));
-                if (seq_.size() > kMaxParamBytes) {
+                if (seq_.size() > MaxParamBytes) {
                     unknown(out);
                     state_ = State::Discard;
                 }
@@ -207,7 +207,6 @@ void KeyDecoder::utf8(std::uint8_t b, std::vector<KeyEvent>& out) {
 void KeyDecoder::endCsi(std::uint8_t final, std::vector<KeyEvent>& out) {
     const int n = firstParam(seq_);
     if (final == '~') {
-        if (n == 200 || n == 201) return;  // bracketed paste start and end
         key(out, Key::extended(tildeKey(n)));
         return;
     }

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/write_all.h"
 
 namespace plat {
 
@@ -122,28 +123,14 @@ PrinterStatus PrinterPort::fail(DeviceError error, const std::string& why) const
 PrinterStatus PrinterPort::write(std::string_view bytes) {
     if (!openStatus_.ok()) return openStatus_;
     if (fd_ < 0) return fail(DeviceError::GeneralFailure, "the printer is not open");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        const int e = n == 0 ? ENOSPC : errno;
-        if (e == EINTR) continue;
-        if (e == EAGAIN || e == EWOULDBLOCK) {
-            pollfd ready{fd_, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-            continue;
-        }
-        if (e == EPIPE && child_ >= 0) {
-            const int status = awaitCommand();
-            jobLost_ = true;
-            return fail(DeviceError::WriteFault, program_ + " stopped reading: " + commandOutcome(status));
-        }
-        return fail(deviceErrorFor(e), std::strerror(e));
+    const WriteResult result = writeAll(fd_, bytes);
+    if (result.ok()) return PrinterStatus::success();
+    if (result.error == EPIPE && child_ >= 0) {
+        const int status = awaitCommand();
+        jobLost_ = true;
+        return fail(DeviceError::WriteFault, program_ + " stopped reading: " + commandOutcome(status));
     }
-    return PrinterStatus::success();
+    return fail(deviceErrorFor(result.error), std::strerror(result.error));
 }
 
 PrinterStatus PrinterPort::close() {

@@ -26,8 +26,6 @@ struct PrinterStatus {
 
 // The device error a failed printer write with this errno stands for.
 DeviceError deviceErrorFor(int errnum);
-// The DOS error number for a call the system refused with this errno.
-int dosErrorNumber(int errnum);
 
 // The printer on LPT1. The environment variable LPT1 says where it goes:
 //   unset or empty   the spooler's default queue, raw, through `lp -o raw`

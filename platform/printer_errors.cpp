@@ -32,22 +32,4 @@ DeviceError deviceErrorFor(int errnum) {
     }
 }
 
-int dosErrorNumber(int errnum) {
-    switch (errnum) {
-    case ENOENT:
-        return 2;  // file not found
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return 3;  // path not found
-    case EMFILE:
-    case ENFILE:
-        return 4;  // too many open files
-    case ENOMEM:
-        return 8;  // insufficient memory
-    default:
-        return 5;  // access denied: EACCES, EPERM, EROFS, EISDIR and any other refusal
-    }
-}
-
 }  // namespace plat

@@ -1,27 +1,20 @@
+// Draws the screen model on a real terminal: compares each cell with what the
+// terminal shows and sends only the difference, with the cheapest cursor moves.
+// It owns no terminal state beyond what it has drawn, and never reads keys.
 #include "platform/renderer.h"
 
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/vt.h"
 
 namespace plat {
-
-namespace {
-
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
-
-
-}  // namespace
 
 int ansiForeground(int dosColour) {
     // DOS colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
     int rgb = ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2);
     return ((dosColour & 8) ? 90 : 30) + rgb;
 }
-
-const char* Renderer::setupSequence() { return "\x1b[?7l\x1b[0m\x1b[H\x1b[2J"; }
-
-const char* Renderer::restoreSequence() { return "\x1b[0m\x1b[?25h\x1b[?7h"; }
 
 void Renderer::invalidate() {
     for (auto& d : front_) d.known = false;
@@ -63,15 +56,7 @@ std::string Renderer::gapText(int row, int col, int cellCols) const {
 void Renderer::moveTo(int row, int col, int cellCols, std::string& out) {
     if (row == curRow_ && col == curCol_) return;
     // Absolute position: always possible.
-    std::string best = "\x1b[";
-    if (row != 1 || col != 1) {
-        appendNumber(best, row);
-        if (col != 1) {
-            best += ';';
-            appendNumber(best, col);
-        }
-    }
-    best += 'H';
+    std::string best = vt::cursorTo(row, col);
     auto consider = [&best](std::string s) {
         if (s.size() < best.size()) best = std::move(s);
     };
@@ -79,15 +64,12 @@ void Renderer::moveTo(int row, int col, int cellCols, std::string& out) {
         if (col == 1 && row >= curRow_ && row - curRow_ <= 4)
             consider("\r" + std::string(row - curRow_, '\n'));
         if (curCol_ != 0 && row == curRow_) {
-            int n = col - curCol_;
-            std::string s = "\x1b[";
+            const int n = col - curCol_;
             if (n > 0) {
-                if (n > 1) appendNumber(s, n);
-                consider(s + 'C');
+                consider(vt::cursorForward(n));
             } else {
                 if (-n <= 3) consider(std::string(-n, '\b'));
-                if (-n > 1) appendNumber(s, -n);
-                consider(s + 'D');
+                consider(vt::cursorBack(-n));
             }
         }
         if (curCol_ == col && row > curRow_ && row - curRow_ <= 4)
@@ -103,21 +85,20 @@ void Renderer::moveTo(int row, int col, int cellCols, std::string& out) {
 void Renderer::setColour(std::uint8_t fg, std::string& out) {
     if (fg == 0xFF) {
         if (sgrFg_ == -1) {
-            out += "\x1b[0;40m";
+            out += vt::SgrBlank;
             sgrFg_ = -2;
         }
         return;
     }
     if (sgrFg_ == fg) return;
-    out += sgrFg_ == -1 ? "\x1b[0;40;" : "\x1b[";
-    appendNumber(out, ansiForeground(fg));
-    out += 'm';
+    out += vt::sgrColour(ansiForeground(fg), sgrFg_ == -1);
     sgrFg_ = fg;
 }
 
 void Renderer::drawNotice(std::string& out) {
     invalidate();
-    out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    out += vt::clearAll();
+    out += vt::HideCursor;
     out += "Please make this terminal at least 80 columns by 25 rows.";
     noticeShown_ = true;
 }
@@ -128,7 +109,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         return;
     }
     if (noticeShown_) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        out += vt::clearAll();
         invalidate();
         noticeShown_ = false;
     }
@@ -162,7 +143,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         moveTo(screen.cursorRow(), (col - 1) * cellCols + 1, cellCols, out);
     }
     if ((visible ? 1 : 0) != shownCursor_) {
-        out += visible ? "\x1b[?25h" : "\x1b[?25l";
+        out += visible ? vt::ShowCursor : vt::HideCursor;
         shownCursor_ = visible ? 1 : 0;
     }
 }

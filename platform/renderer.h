@@ -23,10 +23,6 @@ public:
     void setTerminalSize(int rows, int cols);
     bool terminalTooSmall() const { return termRows_ < TermRows || termCols_ < TermCols; }
 
-    // Terminal modes the renderer relies on, and their undoing.
-    static const char* setupSequence();
-    static const char* restoreSequence();
-
 private:
     struct Drawn {
         char32_t left = 0, right = 0;  // glyphs in the cell's terminal column(s)

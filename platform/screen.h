@@ -1,4 +1,7 @@
 #pragma once
+// The screen model: what the program shows, cell by cell, with the cursor.
+// Everything the program draws goes here first; tests read it directly. It
+// never talks to a terminal: the renderer turns it into terminal output.
 #include <array>
 #include <cstdint>
 #include <string>

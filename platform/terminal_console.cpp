@@ -9,13 +9,15 @@
 #include "platform/failures.h"
 #include "platform/process.h"
 #include "platform/tty.h"
+#include "platform/vt.h"
+#include "platform/write_all.h"
 
 namespace plat {
 
 namespace {
 // How long the rest of an escape sequence may take to arrive before a lone
 // ESC counts as the Escape key.
-constexpr int kEscapeWaitMs = 50;
+constexpr int EscapeWaitMs = 50;
 }  // namespace
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
@@ -42,7 +44,7 @@ void TerminalConsole::handleEvents(int events) {
     if (events & tty::Resized) {
         updateSize();
         // Terminals reflow or clip on resize: draw everything again.
-        frame_ += "\x1b[0m\x1b[H\x1b[2J";
+        frame_ += vt::clearAll();
         renderer_.invalidate();
     }
     if (events & tty::Continued) {
@@ -52,26 +54,9 @@ void TerminalConsole::handleEvents(int events) {
 }
 
 void TerminalConsole::send(std::string& out) {
-    const char* p = out.data();
-    size_t n = out.size();
-    while (n > 0) {
-        ssize_t w = ::write(out_, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd pfd{out_, POLLOUT, 0};
-                poll(&pfd, 1, -1);
-                continue;
-            }
-            int e = errno;
-            out.clear();
-            throw TerminalFailed("cannot write to the terminal", e);
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        bytesWritten_ += static_cast<std::uint64_t>(w);
-    }
+    const WriteResult result = writeAll(out_, out);
     out.clear();
+    if (!result.ok()) throw TerminalFailed("cannot write to the terminal", result.error);
 }
 
 void TerminalConsole::draw() {
@@ -120,7 +105,7 @@ void TerminalConsole::readInput(int timeoutMs) {
             if (!decoder_.pending()) return;
             // The rest of an escape or UTF-8 sequence should follow at once.
             pollfd more{in_, POLLIN, 0};
-            if (poll(&more, 1, kEscapeWaitMs) > 0) continue;
+            if (poll(&more, 1, EscapeWaitMs) > 0) continue;
             decoder_.flush(events);
             take(events);
             return;

@@ -30,8 +30,6 @@ public:
     // Puts the terminal back as it was.
     void restore();
 
-    std::uint64_t bytesWritten() const { return bytesWritten_; }
-
 private:
     void send(std::string& out);
     void handleEvents(int events);
@@ -48,7 +46,6 @@ private:
     std::deque<Key> keys_;
     std::string frame_;
     bool ended_ = false;
-    std::uint64_t bytesWritten_ = 0;
     std::uint64_t drawnRevision_ = ~0ull;  // the screen revision last drawn
 };
 

@@ -1,14 +1,18 @@
+// The terminal's modes and the signals around them: raw keys while the program
+// runs, and the same terminal as before on every way out (end, signal, stop).
+// It draws nothing but the fixed set-up and restore sequences.
 #include "platform/tty.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/renderer.h"
+#include "platform/vt.h"
+#include "platform/write_all.h"
 
 namespace plat::tty {
 
@@ -22,23 +26,11 @@ volatile std::sig_atomic_t active_ = 0;
 std::atomic<int> events_{0};
 int wake_[2] = {-1, -1};
 
-// Colours and modes back, cursor shown; then, unless the cursor is to stay
-// where the program left it, below the screen so that what follows (a shell
-// prompt, an error report) stands under it.
-const char kRestore[] = "\x1b[0m\x1b[?25h\x1b[?7h";
-const char kBelowScreen[] = "\x1b[25;1H\r\n";
-
-void writeAll(int fd, const char* s, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, s, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        s += w;
-        n -= static_cast<size_t>(w);
-    }
-}
+// Made before any handler is installed, so the handlers only write them:
+// the set-up; colours and modes back with the cursor shown; and the move
+// below the screen, so that what follows (a shell prompt, an error report)
+// stands under it.
+std::string setup_, restore_, belowScreen_;
 
 void notify(int event) {
     events_.fetch_or(event);
@@ -50,8 +42,7 @@ void notify(int event) {
 
 void enter() {
     if (haveSaved_) tcsetattr(inFd_, TCSAFLUSH, &raw_);
-    const char* s = Renderer::setupSequence();
-    writeAll(outFd_, s, std::strlen(s));
+    writeAll(outFd_, setup_);
     active_ = 1;
 }
 
@@ -101,6 +92,11 @@ void onResize(int) { notify(Resized); }
 void setup(int inFd, int outFd) {
     inFd_ = inFd;
     outFd_ = outFd;
+    if (setup_.empty()) {
+        setup_ = vt::setup();
+        restore_ = vt::restore();
+        belowScreen_ = vt::cursorTo(25, 1) + "\r\n";
+    }
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     if (!haveSaved_ && isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
         haveSaved_ = true;
@@ -120,8 +116,8 @@ void setup(int inFd, int outFd) {
 void restore(bool belowScreen) {
     if (!active_) return;
     active_ = 0;
-    writeAll(outFd_, kRestore, sizeof kRestore - 1);
-    if (belowScreen) writeAll(outFd_, kBelowScreen, sizeof kBelowScreen - 1);
+    writeAll(outFd_, restore_);
+    if (belowScreen) writeAll(outFd_, belowScreen_);
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 

@@ -13,13 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/write_all.h"
+
 namespace rt {
 
 namespace {
 
-constexpr std::size_t flushSize = 64 * 1024;
-constexpr int maxLinkHops = 40;
-constexpr std::size_t temporaryStemMax = 200;
+constexpr std::size_t FlushSize = 64 * 1024;
+constexpr int MaxLinkHops = 40;
+constexpr std::size_t TemporaryStemMax = 200;
 
 enum class Doing { Opening, Reading, Writing };
 
@@ -38,36 +40,20 @@ std::string shown(std::string_view name) {
 RuntimeError fileError(int error, Doing doing, std::string_view name) {
     const std::string file = shown(name);
     const std::string why = std::string(" (") + std::strerror(error) + ")";
-    switch (error) {
-    case ENOENT:
-        return {err::FileNotFound, "File not found: " + file};
-    case ENOTDIR:
-        return {err::PathNotFound, "Path not found: " + file};
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ELOOP:
-    case ETXTBSY:
-    case EBUSY:
-        return {err::PathFileAccessError, "Path/File access error: " + file + why};
-    case EROFS:
-        return {err::PermissionDenied, "Permission denied: " + file + why};
-    case ENAMETOOLONG:
-    case EILSEQ:
-        return {err::BadFileName, "Bad file name: " + file + why};
-    case EMFILE:
-    case ENFILE:
-        return {err::TooManyFiles, "Too many files open: " + file + why};
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return {err::DiskFull, "Disk full writing " + file + why};
-    default:
-        break;
+    const int number = error == EINVAL && doing == Doing::Opening ? err::BadFileName : errorNumberFor(error);
+    switch (number) {
+    case err::FileNotFound: return {number, "File not found: " + file};
+    case err::PathNotFound: return {number, "Path not found: " + file};
+    case err::PathFileAccessError: return {number, "Path/File access error: " + file + why};
+    case err::PermissionDenied: return {number, "Permission denied: " + file + why};
+    case err::BadFileName: return {number, "Bad file name: " + file + why};
+    case err::TooManyFiles: return {number, "Too many files open: " + file + why};
+    case err::DiskFull: return {number, "Disk full writing " + file + why};
+    case err::OutOfMemory: return {number, "Out of memory: " + file};
+    default: break;
     }
-    if (error == EINVAL && doing == Doing::Opening) return {err::BadFileName, "Bad file name: " + file + why};
     const char* verb = doing == Doing::Opening ? "opening " : doing == Doing::Reading ? "reading " : "writing ";
-    return {err::DeviceIOError, "Device I/O error " + std::string(verb) + file + ": " + std::strerror(error)};
+    return {number, "Device I/O error " + std::string(verb) + file + ": " + std::strerror(error)};
 }
 
 RuntimeError notRegular(std::string_view name) {
@@ -143,7 +129,7 @@ std::string readAll(const std::string& path, const std::string& name) {
 
 // The file that a chain of symbolic links ends at; path itself when it is no link.
 std::string followLinks(std::string path, const std::string& name) {
-    for (int hop = 0; hop < maxLinkHops; ++hop) {
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
         std::string link(PATH_MAX, '\0');
@@ -162,7 +148,7 @@ int createTemporary(const PathParts& target, mode_t mode, std::string& temporary
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random(std::random_device{}() ^
                                         (static_cast<std::uint64_t>(::getpid()) << 32));
-    const std::string stem = "." + target.last.substr(0, temporaryStemMax) + ".";
+    const std::string stem = "." + target.last.substr(0, TemporaryStemMax) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = stem;
         for (int i = 0; i < 6; ++i) candidate += letters[random() % (sizeof letters - 1)];
@@ -302,7 +288,7 @@ void OutputFile::writeLine(std::string_view text) {
         throw RuntimeError(err::BadFileNumber, "Bad file number: " + shown(name_) + " is not open");
     buffer_.append(text);
     buffer_ += "\r\n";
-    if (buffer_.size() >= flushSize) flush();
+    if (buffer_.size() >= FlushSize) flush();
 }
 
 void OutputFile::close() {
@@ -330,14 +316,8 @@ void OutputFile::close() {
 }
 
 void OutputFile::flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) fail(errno);
-        if (wrote == 0) fail(EIO);
-        done += static_cast<std::size_t>(wrote);
-    }
+    const plat::WriteResult result = plat::writeAll(fd_, buffer_);
+    if (!result.ok()) fail(result.error);
     buffer_.clear();
 }
 

@@ -10,13 +10,13 @@ namespace rt {
 
 namespace {
 
-constexpr int cellWidth = 13;
+constexpr int CellWidth = 13;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool globMatch(std::string_view pattern, std::string_view name) {
-    constexpr auto none = std::string_view::npos;
-    std::size_t p = 0, n = 0, starAt = none, starName = 0;
+    constexpr auto None = std::string_view::npos;
+    std::size_t p = 0, n = 0, starAt = None, starName = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
@@ -24,7 +24,7 @@ bool globMatch(std::string_view pattern, std::string_view name) {
         } else if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
             ++p;
             ++n;
-        } else if (starAt != none) {
+        } else if (starAt != None) {
             p = starAt + 1;
             n = ++starName;
         } else {
@@ -147,7 +147,7 @@ std::string findIgnoringCase(const std::string& path) {
 std::vector<std::string> listingLines(const std::vector<std::string>& names,
                                       std::string_view pattern, int screenWidth) {
     const std::size_t lineMax = static_cast<std::size_t>(std::max(1, screenWidth - 1));
-    const std::size_t cells = static_cast<std::size_t>(std::max(1, screenWidth / cellWidth));
+    const std::size_t cells = static_cast<std::size_t>(std::max(1, screenWidth / CellWidth));
     std::vector<std::string> lines;
     if (names.empty()) {
         lines.push_back(printable("NO FILES MATCH " + std::string(pattern)).substr(0, lineMax));
@@ -158,13 +158,13 @@ std::vector<std::string> listingLines(const std::vector<std::string>& names,
     for (const std::string& name : names) {
         const std::string shown = printable(name).substr(0, lineMax);
         // Cells for the name and at least one blank after it.
-        const std::size_t span = std::min(cells, (shown.size() + cellWidth) / cellWidth);
+        const std::size_t span = std::min(cells, (shown.size() + CellWidth) / CellWidth);
         if (used + span > cells) {
             lines.push_back(line);
             line.clear();
             used = 0;
         }
-        line.resize(used * cellWidth, ' ');
+        line.resize(used * CellWidth, ' ');
         line += shown;
         used += span;
         if (used == cells) {

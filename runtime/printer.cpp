@@ -6,17 +6,6 @@
 
 namespace rt {
 
-int printerErrorNumber(const plat::PrinterStatus& status, bool opening) {
-    if (status.kind != plat::PrinterStatus::Kind::Device) return err::DeviceIOError;
-    switch (static_cast<plat::DeviceError>(status.number)) {
-    case plat::DeviceError::NotReady: return opening ? err::DeviceUnavailable : err::DeviceTimeout;
-    case plat::DeviceError::OutOfPaper: return err::OutOfPaper;
-    case plat::DeviceError::WriteFault: return err::DeviceFault;
-    case plat::DeviceError::GeneralFailure: break;
-    }
-    return err::DeviceIOError;
-}
-
 Printer::~Printer() = default;
 
 void Printer::fail(const plat::PrinterStatus& status, bool opening) {

@@ -28,8 +28,4 @@ private:
     std::optional<plat::PrinterPort> port_;
 };
 
-// The error number a printer failure is reported with; a printer that is not
-// ready when opened is unavailable, one that stops being ready timed out.
-int printerErrorNumber(const plat::PrinterStatus& status, bool opening);
-
 }  // namespace rt

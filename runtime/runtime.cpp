@@ -126,10 +126,7 @@ void Runtime::handOff(const std::string& program) {
     } catch (const plat::StartFailed& e) {
         error = e.error();
     }
-    int number = (error == ENOENT || error == ENOTDIR) ? err::FileNotFound
-                 : (error == EACCES || error == EPERM)  ? err::PermissionDenied
-                                                        : err::DeviceIOError;
-    throw RuntimeError(number, "Cannot start " + program + ": " + std::strerror(error));
+    throw RuntimeError(errorNumberFor(error), "Cannot start " + program + ": " + std::strerror(error));
 }
 
 }  // namespace rt

@@ -15,7 +15,6 @@ public:
 
     explicit Runtime(plat::Console& console) : console_(console) {}
 
-    plat::Console& console() { return console_; }
     plat::TextScreen& screen() { return console_.screen(); }
 
     void setWidth(int columns);                 // 40 or 80; clears the screen

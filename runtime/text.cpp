@@ -42,9 +42,9 @@ double valueOfText(std::string_view s) {
         bool expNegative = false;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) expNegative = s[j++] == '-';
         if (j < s.size() && isDigit(s[j])) {
-            constexpr long long kCap = 1'000'000'000;  // far past any double's range
+            constexpr long long Cap = 1'000'000'000;  // far past any double's range
             for (; j < s.size() && isDigit(s[j]); ++j)
-                exponent = std::min(kCap, exponent * 10 + (s[j] - '0'));
+                exponent = std::min(Cap, exponent * 10 + (s[j] - '0'));
             if (expNegative) exponent = -exponent;
         }
     }

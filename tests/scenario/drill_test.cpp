@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "drill/drill.h"
+#include "drill/fold_case.h"
+#include "drill/operations.h"
 #include "support/program_fixture.h"
 
 using testing_support::ProgramTest;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "drill/entry.h"
+#include "drill/operations.h"
 #include "support/program_fixture.h"
 
 using testing_support::ProgramTest;

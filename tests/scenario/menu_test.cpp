@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drill/documentation_text.h"
-#include "drill/state.h"
+#include "drill/menu.h"
 #include "runtime/errors.h"
 #include "support/program_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "drill/state.h"
+#include "drill/menu.h"
 #include "runtime/runtime.h"
 #include "support/scripted_console.h"
 

@@ -159,9 +159,6 @@ const std::vector<Case>& cases() {
         {"\x1b[\x1b[A", {Unknown, X(scan::Up)}},
         {"\x1bO\xC3\xA9", {Unknown, C(130)}},
         {"\x1b[[\x7f", {Unknown, Bs}},
-        // bracketed paste: markers vanish, the text is typed
-        {csi("200~") + "hi\r" + csi("201~"), {C('h'), C('i'), Enter}},
-        {csi("200~") + csi("201~"), {}},
         // length guard: 32 bytes decode, longer ones are dropped whole
         {csi("1;" + std::string(27, '5') + "A"), {X(scan::Up)}},
         {csi("1;" + std::string(28, '5') + "A"), {Unknown}},
@@ -208,7 +205,7 @@ TEST(KeyDecoder, PendingWhileASequenceIsIncomplete) {
     const std::vector<Step> steps = {
         {"a", false}, {"\x1b", true}, {"[", true}, {"1", true}, {";5", true}, {"A", false},
         {"\xE2", true}, {"\x94", true}, {"\x80", false}, {"\r", false}, {"\x1bO", true},
-        {"P", false}, {csi("200~"), false},
+        {"P", false}, {csi("3~"), false},
     };
     KeyDecoder d;
     std::vector<KeyEvent> out;
@@ -216,7 +213,7 @@ TEST(KeyDecoder, PendingWhileASequenceIsIncomplete) {
         d.feed(s.bytes, out);
         EXPECT_EQ(d.pending(), s.pending) << ::testing::PrintToString(s.bytes);
     }
-    EXPECT_EQ(out, (std::vector<KeyEvent>{C('a'), X(scan::Up), C(196), Enter, X(59)}));
+    EXPECT_EQ(out, (std::vector<KeyEvent>{C('a'), X(scan::Up), C(196), Enter, X(59), X(scan::Delete)}));
 }
 
 TEST(KeyDecoder, FlushResolvesOnlyWhatIsPending) {

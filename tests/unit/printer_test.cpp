@@ -1,3 +1,4 @@
+#include "elitepitch/errors.h"
 #include "platform/printer.h"
 #include "runtime/errors.h"
 #include "runtime/printer.h"
@@ -249,7 +250,7 @@ TEST(PrinterErrors, DosErrorForEachRefusedCall) {
         {EINVAL, 5},
     };
     for (const auto& [errnum, expected] : table)
-        EXPECT_EQ(plat::dosErrorNumber(errnum), expected) << std::strerror(errnum);
+        EXPECT_EQ(elitepitch::dosErrorNumber(errnum), expected) << std::strerror(errnum);
 }
 
 TEST(PrinterErrors, RuntimeNumberForEachFailure) {

@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/renderer.h"
 #include "platform/screen.h"
+#include "platform/vt.h"
 
 using plat::Renderer;
 using plat::TextScreen;
@@ -20,7 +21,7 @@ public:
         vterm_set_utf8(vt_.get(), 1);
         screen_ = vterm_obtain_screen(vt_.get());
         vterm_screen_reset(screen_, 1);
-        feed(Renderer::setupSequence());
+        feed(plat::vt::setup());
     }
     void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
     VTermScreenCell cell(int row, int col) const {

@@ -1,0 +1,61 @@
+#pragma once
+// Every control sequence the programs send to a terminal, named after the
+// control it is (ECMA-48 and DEC names). Nothing else writes escape bytes.
+#include <string>
+#include <string_view>
+
+namespace plat::vt {
+
+inline constexpr std::string_view Csi = "\x1b[";
+
+// SGR 0: all attributes off, default colours.
+inline constexpr std::string_view ResetAttributes = "\x1b[0m";
+// CUP with no parameters: cursor to row 1, column 1.
+inline constexpr std::string_view CursorHome = "\x1b[H";
+// ED 2: erase the whole display.
+inline constexpr std::string_view EraseScreen = "\x1b[2J";
+// DECTCEM set / reset: show or hide the cursor.
+inline constexpr std::string_view ShowCursor = "\x1b[?25h";
+inline constexpr std::string_view HideCursor = "\x1b[?25l";
+// DECAWM set / reset: autowrap at the right margin on or off.
+inline constexpr std::string_view AutowrapOn = "\x1b[?7h";
+inline constexpr std::string_view AutowrapOff = "\x1b[?7l";
+
+// Attributes off, cursor home, display erased.
+inline std::string clearAll() {
+    return std::string(ResetAttributes) + std::string(CursorHome) + std::string(EraseScreen);
+}
+// What the screen is drawn in: no autowrap, then a clean display.
+inline std::string setup() { return std::string(AutowrapOff) + clearAll(); }
+// Undoes setup(): plain attributes, a visible cursor, autowrap back on.
+inline std::string restore() {
+    return std::string(ResetAttributes) + std::string(ShowCursor) + std::string(AutowrapOn);
+}
+
+// CUP: cursor to row, column (1-based); the defaults 1 are left out.
+inline std::string cursorTo(int row, int col) {
+    std::string s(Csi);
+    if (row != 1 || col != 1) {
+        s += std::to_string(row);
+        if (col != 1) s += ';' + std::to_string(col);
+    }
+    s += 'H';
+    return s;
+}
+// CUF / CUB: cursor n columns forward or back; a count of 1 is left out.
+inline std::string cursorForward(int n) {
+    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'C';
+}
+inline std::string cursorBack(int n) {
+    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'D';
+}
+
+// SGR 0;40: attributes off, black background, default foreground.
+inline constexpr std::string_view SgrBlank = "\x1b[0;40m";
+// SGR foreground (30-37, 90-97), after attributes off and black background
+// when the terminal's attributes are not known yet.
+inline std::string sgrColour(int ansiFg, bool fromUnknown) {
+    return std::string(fromUnknown ? "\x1b[0;40;" : "\x1b[") + std::to_string(ansiFg) + 'm';
+}
+
+}  // namespace plat::vt
