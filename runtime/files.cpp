@@ -194,7 +194,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 InputFile InputFile::open(const std::string& name) {
     checkName(name);
-    std::string data = readAll(findIgnoringCase(withSlashes(name)), name);
+    std::string data = readAll(findIgnoringCase(systemName(name)), name);
     if (const std::size_t end = data.find('\x1a'); end != std::string::npos) data.resize(end);
     return InputFile(name, std::move(data));
 }
@@ -260,7 +260,7 @@ OutputFile::~OutputFile() {
 
 OutputFile OutputFile::create(const std::string& name) {
     checkName(name);
-    const std::string target = followLinks(findIgnoringCase(withSlashes(name)), name);
+    const std::string target = followLinks(findIgnoringCase(systemName(name)), name);
     const PathParts parts = splitPath(target);
 
     std::optional<Earlier> earlier;

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "runtime/encoding.h"
+
 namespace rt {
 
 namespace {
@@ -50,10 +52,12 @@ std::optional<std::string> entryIgnoringCase(const std::string& directory, std::
                                              bool directoriesOnly) {
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) return std::nullopt;
+    // Entries are matched by the name the screen shows for them.
+    const std::string wanted = shownName(name);
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view candidate = entry->d_name;
-        if (!sameIgnoringCase(candidate, name) || (best && candidate >= *best)) continue;
+        if (!sameIgnoringCase(shownName(candidate), wanted) || (best && candidate >= *best)) continue;
         if (directoriesOnly && !isDirectory(joinPath(directory, candidate))) continue;
         best = std::string(candidate);
     }
@@ -96,6 +100,8 @@ std::string withSlashes(std::string_view name) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
+
+std::string systemName(std::string_view typed) { return cp437ToUtf8Text(withSlashes(typed)); }
 
 PathParts splitPath(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -156,7 +162,7 @@ std::vector<std::string> listingLines(const std::vector<std::string>& names,
     std::string line;
     std::size_t used = 0;
     for (const std::string& name : names) {
-        const std::string shown = printable(name).substr(0, lineMax);
+        const std::string shown = shownName(name).substr(0, lineMax);
         // Cells for the name and at least one blank after it.
         const std::size_t span = std::min(cells, (shown.size() + CellWidth) / CellWidth);
         if (used + span > cells) {

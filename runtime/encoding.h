@@ -1,0 +1,32 @@
+#pragma once
+// Text crossing between the program (code page 437, one byte a character)
+// and today's system (UTF-8 file names and files written by today's editors).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// Code page 437 text as UTF-8: bytes below 0x80 as they are, the others as
+// the characters the PC showed for them.
+std::string cp437ToUtf8Text(std::string_view cp437);
+
+// UTF-8 text in code page 437. A character that has no code page 437 form,
+// and every byte that is not valid UTF-8, becomes '?' and is counted.
+struct Cp437Text {
+    std::string text;
+    std::size_t replaced = 0;
+};
+Cp437Text utf8ToCp437Text(std::string_view utf8);
+
+// Valid UTF-8 with at least one multi-byte sequence: text from today's
+// editors rather than a DOS file (plain ASCII is both, and stays as it is).
+bool isMultibyteUtf8(std::string_view bytes);
+
+inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// A name as the screen shows it: a file system name (UTF-8) in code page
+// 437, with '?' for what cannot be shown, control characters included.
+std::string shownName(std::string_view fsName);
+
+}  // namespace rt

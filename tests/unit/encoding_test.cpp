@@ -1,0 +1,71 @@
+#include "runtime/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Encoding, Utf8TextToCp437AndBack) {
+    struct Case {
+        std::string utf8;
+        std::string cp437;
+        std::size_t replaced;
+    };
+    const std::vector<Case> cases = {
+        {"Caf\xC3\xA9", "Caf\x82", 0},                     // é
+        {"ni\xC3\xB1o \xC3\x91", "ni\xA4o \xA5", 0},        // ñ Ñ
+        {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD", 0},        // ╔═
+        {"plain, \"ASCII\"", "plain, \"ASCII\"", 0},
+        {"\xE2\x82\xAC 5", "? 5", 1},                      // € has no PC form
+        {"\xE2\x98\xBA", "?", 1},                          // ☺ stands for a control code
+        {"a\x01" "b", "a\x01" "b", 0},                     // a control code stays itself
+        {"\xC3", "?", 1},                                  // cut-off sequence
+        {"\xFF\xFE", "??", 2},                             // bytes that start nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const auto got = rt::utf8ToCp437Text(c.utf8);
+        EXPECT_EQ(got.text, c.cp437);
+        EXPECT_EQ(got.replaced, c.replaced);
+        if (c.replaced == 0) {
+            EXPECT_EQ(rt::cp437ToUtf8Text(c.cp437), c.utf8);
+        }
+    }
+}
+
+TEST(Encoding, EveryHighCp437ByteRoundTripsThroughUtf8) {
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string utf8 = rt::cp437ToUtf8Text(one);
+        EXPECT_TRUE(rt::isMultibyteUtf8(utf8)) << b;
+        EXPECT_EQ(rt::utf8ToCp437Text(utf8).text, one) << b;
+    }
+}
+
+TEST(Encoding, MultibyteUtf8IsTodaysText) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", false},
+        {"TALO ASCII only\r\n", false},
+        {"Caf\xC3\xA9\r\n", true},
+        {"Caf\x82\r\n", false},             // a DOS file: 0x82 alone is no UTF-8
+        {"\xC3\xA9 then \x82", false},      // valid start, broken later
+        {"\xED\xA0\x80", false},            // a surrogate
+        {"\xC0\xAF", false},                // overlong
+    };
+    for (const auto& [bytes, want] : cases) EXPECT_EQ(rt::isMultibyteUtf8(bytes), want) << bytes;
+}
+
+TEST(Encoding, ShownNamesHaveNoControlCodes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"TALO.DTA", "TALO.DTA"},
+        {"na\xC3\xAFve.DTA", "na\x8bve.DTA"},       // ï
+        {"\xE6\x97\xA5.DTA", "?.DTA"},              // 日
+        {"a\x1b]2;x\x07.DTA", "a?]2;x?.DTA"},
+        {"caf\x82.DTA", "caf?.DTA"},                // raw byte, not UTF-8
+    };
+    for (const auto& [fs, shown] : cases) EXPECT_EQ(rt::shownName(fs), shown) << fs;
+}
+
+}  // namespace
