@@ -56,6 +56,7 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
         }
         slot += 1;
     }
+    store.fileText = FileText::Cp437;  // typed in: saved as DOS wrote
     runDrill(run, store);
 }
 

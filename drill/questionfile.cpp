@@ -2,6 +2,7 @@
 
 #include "drill/file_names.h"
 #include "drill/operations.h"
+#include "runtime/encoding.h"
 #include "runtime/files.h"
 
 namespace drill {
@@ -33,6 +34,38 @@ void showSaveScreen(rt::Runtime& run) {
     run.printLine();
     run.printLine("BUT IF YOU WANT IT TO HAVE A DIFFERENT NAME, THEN JUST");
     run.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
+}
+
+// A file from today's editors (valid UTF-8 with a multi-byte character, a
+// byte-order mark included) is read as UTF-8; any other is code page 437.
+// Gives the number of characters that had no code page 437 form.
+std::size_t decodeText(PairStore& store) {
+    const auto count = static_cast<std::size_t>(store.pairCount);
+    std::string all;
+    for (std::size_t k = 1; k <= count; ++k) all += store.questions[k] + '\n' + store.answers[k] + '\n';
+    if (!rt::isMultibyteUtf8(all)) {
+        store.fileText = FileText::Cp437;
+        return 0;
+    }
+    store.fileText = FileText::Utf8;
+    if (count > 0 && store.questions[1].starts_with(rt::Utf8Bom)) {
+        store.fileText = FileText::Utf8WithBom;
+        store.questions[1].erase(0, rt::Utf8Bom.size());
+    }
+    std::size_t replaced = 0;
+    for (std::size_t k = 1; k <= count; ++k) {
+        for (std::string* text : {&store.questions[k], &store.answers[k]}) {
+            auto decoded = rt::utf8ToCp437Text(*text);
+            *text = std::move(decoded.text);
+            replaced += decoded.replaced;
+        }
+    }
+    return replaced;
+}
+
+// A line as the pairs' file holds it.
+std::string fileLine(const PairStore& store, const std::string& text) {
+    return store.fileText == FileText::Cp437 ? text : rt::cp437ToUtf8Text(text);
 }
 
 }  // namespace
@@ -67,6 +100,12 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
             break;
         }
     }
+    if (const std::size_t replaced = decodeText(store)) {
+        run.printLine();
+        run.printLine(std::to_string(replaced) + " CHARACTER" + (replaced == 1 ? "" : "S") +
+                      " WITH NO PC FORM SHOWN AS ?");
+        waitForKey(run);
+    }
     runDrill(run, store);
 }
 
@@ -87,8 +126,10 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine(".....SAVING FILE CALLED...." + name);
     rt::OutputFile file = rt::OutputFile::create(name);
     for (float k = 1; k <= store.pairCount; k += 1) {
-        file.writeLine(store.questions[static_cast<std::size_t>(k)]);
-        file.writeLine(store.answers[static_cast<std::size_t>(k)]);
+        const std::string& question = store.questions[static_cast<std::size_t>(k)];
+        const bool bom = k == 1 && store.fileText == FileText::Utf8WithBom;
+        file.writeLine((bom ? std::string(rt::Utf8Bom) : std::string()) + fileLine(store, question));
+        file.writeLine(fileLine(store, store.answers[static_cast<std::size_t>(k)]));
     }
     file.close();
 }

@@ -8,6 +8,10 @@
 
 namespace drill {
 
+// How the question file the pairs came from held its text; a save writes
+// them back the same way. Pairs typed in are code page 437, as DOS wrote.
+enum class FileText { Cp437, Utf8, Utf8WithBom };
+
 // The pairs in memory: slot k of questions with slot k of answers, for k from
 // 1 to pairCount; slot 0 is never used. replies holds the drill's last folded
 // reply to each question.
@@ -19,6 +23,7 @@ struct PairStore {
     std::array<std::string, Slots> answers;
     std::array<std::string, Slots> replies;
     float pairCount = 0;
+    FileText fileText = FileText::Cp437;
 };
 
 // The counters of one drill run.

@@ -1,0 +1,107 @@
+// File names cross between the screen (code page 437) and the file system (UTF-8).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "drill/operations.h"
+#include "support/mnemovar_session.h"
+#include "support/program_fixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::ProgramTest;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+class SystemNamesTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(dir_.path());
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    testing_support::TempDir dir_;
+    fs::path previous_;
+};
+
+TEST_F(SystemNamesTest, ListedNamesAreTheScreensAndLoadAsListed) {
+    struct Case {
+        std::string onDisk;  // UTF-8
+        std::string listed;  // code page 437
+    };
+    const std::vector<Case> cases = {
+        {"na\xC3\xAFve.DTA", "na\x8bve.DTA"},       // ï has a PC form
+        {"\xE6\x97\xA5.DTA", "?.DTA"},              // 日 has none
+        {"PLAIN.DTA", "PLAIN.DTA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        writeFile(c.onDisk, "Question of " + c.listed + "\r\nA\r\n");
+        con.typeLine(c.listed);
+        run([&] { drill::loadQuestionFile(rt, *store); });
+        const plat::TextScreen* loadScreen = con.screenAtFirstRead('\r');
+        ASSERT_NE(loadScreen, nullptr);
+        EXPECT_NE(loadScreen->rowText(1).find(c.listed), std::string::npos) << loadScreen->rowText(1);
+        EXPECT_EQ(store->questions[1], "Question of " + c.listed);
+        fs::remove(c.onDisk);
+        con = testing_support::ScriptedConsole{};
+    }
+}
+
+TEST_F(SystemNamesTest, ATypedAccentedNameIsSavedInUtf8) {
+    setPairs({{"q", "a"}});
+    con.typeLine("caf\x82");
+    run([&] { drill::saveQuestionFile(rt, *store); });
+    EXPECT_TRUE(fs::exists("caf\xC3\xA9.DTA"));
+    EXPECT_FALSE(fs::exists("caf\x82.DTA"));
+    EXPECT_EQ(readFile("caf\xC3\xA9.DTA"), "q\r\na\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Question files written by today's editors are read and written back in UTF-8.
+TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string firstQuestion;  // code page 437, as the drill shows it
+        bool noteShown;
+    };
+    const std::vector<Case> cases = {
+        {"UTF8.DTA", "Caf\xC3\xA9 au lait?\r\nYes\r\nNi\xC3\xB1o\r\nBoy\r\n", "Caf\x82 au lait?", false},
+        {"BOM.DTA", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\nA\r\n", "Caf\x82", false},
+        {"DOS.DTA", "Caf\x82 cr\x8A" "me\r\n\xB0\xDB\r\n", "Caf\x82 cr\x8A" "me", false},
+        {"ASCII.DTA", "plain\r\nA\r\n", "plain", false},
+        {"BROKEN.DTA", "Caf\xC3\xA9 then \x82\r\nA\r\n", "Caf\xC3\xA9 then \x82", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.name, c.bytes);
+        con = testing_support::ScriptedConsole{};
+        con.typeLine(c.name);
+        run([&] { drill::loadQuestionFile(rt, *store); });
+        EXPECT_EQ(store->questions[1], c.firstQuestion);
+        con = testing_support::ScriptedConsole{};
+        con.typeLine(c.name);
+        run([&] { drill::saveQuestionFile(rt, *store); });
+        EXPECT_EQ(readFile(c.name), c.bytes) << "saved back byte for byte";
+    }
+}
+
+TEST_F(SystemNamesTest, CharactersWithNoPcFormAreReplacedAndCounted) {
+    writeFile("EURO.DTA", "5 \xE2\x82\xAC and 3 \xE2\x82\xAC\r\n\xE6\x97\xA5\r\n");
+    con.typeLine("EURO");
+    con.type(" ");
+    run([&] { drill::loadQuestionFile(rt, *store); });
+    EXPECT_EQ(store->questions[1], "5 ? and 3 ?");
+    EXPECT_EQ(store->answers[1], "?");
+    const plat::TextScreen* note = con.screenAtFirstRead(' ');
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(testing_support::trimmedRow(*note, 6), "3 CHARACTERS WITH NO PC FORM SHOWN AS ?");
+}
+
+}  // namespace
