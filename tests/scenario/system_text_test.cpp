@@ -50,13 +50,20 @@ TEST_F(SystemNamesTest, ListedNamesAreTheScreensAndLoadAsListed) {
     }
 }
 
-TEST_F(SystemNamesTest, ATypedAccentedNameIsSavedInUtf8) {
+TEST_F(SystemNamesTest, ATypedAccentedNameIsSavedInUtf8AndLoadsBack) {
     setPairs({{"q", "a"}});
     con.typeLine("caf\x82");
     run([&] { drill::saveQuestionFile(rt, *store); });
     EXPECT_TRUE(fs::exists("caf\xC3\xA9.DTA"));
     EXPECT_FALSE(fs::exists("caf\x82.DTA"));
     EXPECT_EQ(readFile("caf\xC3\xA9.DTA"), "q\r\na\r\n");
+
+    // And it loads by the same typed name.
+    store->questions[1] = "other";
+    con = testing_support::ScriptedConsole{};
+    con.typeLine("caf\x82");
+    run([&] { drill::loadQuestionFile(rt, *store); });
+    EXPECT_EQ(store->questions[1], "q");
 }
 
 }  // namespace
