@@ -4,6 +4,7 @@
 
 #include "drill/documentation_text.h"
 #include "drill/operations.h"
+#include "drill/version.h"
 #include "runtime/text.h"
 
 namespace drill {
@@ -40,7 +41,7 @@ std::vector<TitleText> titleTexts() {
         {10, 9, 10, boxLine(kTopLeft, 21, kHorizontal, kTopRight), true},
         {11, 9, 10, boxed(" MNEMOVAR" + std::string(12, ' '))},
         {12, 9, 10, boxed(std::string(21, ' '))},
-        {13, 9, 10, boxed("    Version 8.708    ")},
+        {13, 9, 10, boxed("    Version " + std::string(kVersion) + "    ")},
         {14, 9, 10, boxLine(kBottomLeft, 21, kHorizontal, kBottomRight)},
         {16, 10, 10, "Questions and Answers"},
         {18, 9, 14, "for learners of any age"},

@@ -125,6 +125,8 @@ void restore(bool belowScreen) {
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 
+void moveBelowScreen() { writeAll(outFd_, kBelowScreen, sizeof kBelowScreen - 1); }
+
 int takeEvents() {
     char buf[64];
     while (wake_[0] >= 0 && ::read(wake_[0], buf, sizeof buf) > 0) {
