@@ -61,7 +61,10 @@ TEST_F(PackageTest, BuiltListedUnpackedAndStarted) {
     EXPECT_NE(info.find("Package: mnemovar"), std::string::npos) << info;
     EXPECT_NE(info.find("Version: " + std::string(drill::kVersion)), std::string::npos) << info;
     // Computed from the programs' libraries: the C library at least.
-    EXPECT_NE(info.find("Depends: libc6"), std::string::npos) << info;
+    const std::size_t depends = info.find(" Depends: ");
+    ASSERT_NE(depends, std::string::npos) << info;
+    const std::string dependsLine = info.substr(depends, info.find('\n', depends) - depends);
+    EXPECT_NE(dependsLine.find("libc6 (>= "), std::string::npos) << info;
     EXPECT_NE(info.find("Recommends: cups-client"), std::string::npos) << info;
     EXPECT_NE(info.find("Description: drill yourself on your own questions and answers\n"),
               std::string::npos)
