@@ -22,10 +22,14 @@ for p in "${PACKAGES[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+if ! root_prefix; then
+    echo "Missing Debian packages; install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+fi
 echo "Installing missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-as_root apt-get update -q || true
-if ! as_root apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-    echo "Could not install them; install them with: sudo apt-get install ${missing[*]}" >&2
+"${AS_ROOT[@]}" apt-get update -q || true
+if ! "${AS_ROOT[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    echo "apt-get could not install them; install them with: sudo apt-get install ${missing[*]}" >&2
     exit 1
 fi

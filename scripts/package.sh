@@ -15,5 +15,9 @@ cpack --preset package >/dev/null
 deb=$(ls build-deb/mnemovar_*.deb)
 echo "Built $deb"
 if [ "${1:-}" = "--install" ]; then
-    as_root apt-get install -y "./$deb"
+    if ! root_prefix; then
+        echo "Not root and no password-less sudo; install it with: sudo apt-get install ./$deb" >&2
+        exit 1
+    fi
+    "${AS_ROOT[@]}" apt-get install -y "./$deb"
 fi
