@@ -1,5 +1,7 @@
 #include "drill/documentation_text.h"
 
+#include "drill/version.h"
+
 namespace drill {
 
 namespace {
@@ -14,7 +16,7 @@ std::string defaultFileLine() {
 DocumentationText makeText() {
     DocumentationText t;
     t.heading = std::string(30, ' ') + "MNEMOVAR DOCUMENTATION";
-    t.subheading = std::string(33, ' ') + "Version 8.708";
+    t.subheading = std::string(33, ' ') + "Version " + Version;
     t.blocks[0] = {
         "         MNEMOVAR  began  as a study aid for a schoolchild with a test ",
         "         coming  up.  It  was then extended to write its questions and ",

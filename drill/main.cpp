@@ -30,6 +30,8 @@ int main() {
         plat::TerminalConsole console(0, 1);
         rt::Runtime run(console);
         drill::runProgram(run, *store);
+    } catch (const plat::ProgramNotFound&) {
+        return 0;  // no launcher here: quitting just ends the run
     } catch (const rt::RuntimeError& e) {
         return report(e.what(), e.number());
     } catch (const plat::TerminalFailed& e) {

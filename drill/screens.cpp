@@ -4,6 +4,7 @@
 
 #include "drill/documentation_text.h"
 #include "drill/operations.h"
+#include "drill/version.h"
 #include "runtime/text.h"
 
 namespace drill {
@@ -40,7 +41,7 @@ std::vector<TitleText> titleTexts() {
         {10, 9, 10, boxLine(TopLeft, 21, Horizontal, TopRight), true},
         {11, 9, 10, boxed(" MNEMOVAR" + std::string(12, ' '))},
         {12, 9, 10, boxed(std::string(21, ' '))},
-        {13, 9, 10, boxed("    Version 8.708    ")},
+        {13, 9, 10, boxed("    Version " + std::string(Version) + "    ")},
         {14, 9, 10, boxLine(BottomLeft, 21, Horizontal, BottomRight)},
         {16, 10, 10, "Questions and Answers"},
         {18, 9, 14, "for learners of any age"},

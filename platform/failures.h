@@ -20,7 +20,14 @@ private:
     int error_;
 };
 
-// Another program could not be started in place of this one.
+// The program to start in place of this one is nowhere on PATH.
+class ProgramNotFound : public std::runtime_error {
+public:
+    explicit ProgramNotFound(const std::string& program)
+        : std::runtime_error(program + " not found") {}
+};
+
+// Another program was found but could not be started in place of this one.
 class StartFailed : public std::runtime_error {
 public:
     StartFailed(const std::string& program, int error);

@@ -164,9 +164,14 @@ void TerminalConsole::handOff(const std::string& program) {
     screen_.setCursorVisible(visible);
     tty::restore(false);
     // The next program starts with the usual signal dispositions.
-    for (int sig : {SIGPIPE, SIGXFSZ}) std::signal(sig, SIG_DFL);
-    int error = execProgram(program);
-    throw StartFailed(program, error);
+    auto pipe = std::signal(SIGPIPE, SIG_DFL), fileSize = std::signal(SIGXFSZ, SIG_DFL);
+    const StartResult result = execProgram(program);
+    std::signal(SIGPIPE, pipe);
+    std::signal(SIGXFSZ, fileSize);
+    // Still here: whatever follows goes below the screen, never over it.
+    tty::moveBelowScreen();
+    if (!result.found) throw ProgramNotFound(program);
+    throw StartFailed(program, result.error);
 }
 
 }  // namespace plat

@@ -121,6 +121,8 @@ void restore(bool belowScreen) {
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 
+void moveBelowScreen() { writeAll(outFd_, belowScreen_); }
+
 int takeEvents() {
     char buf[64];
     while (wake_[0] >= 0 && ::read(wake_[0], buf, sizeof buf) > 0) {

@@ -12,6 +12,9 @@ void setup(int inFd, int outFd);
 // signal handler. The cursor goes below the screen, or stays where it is.
 void restore(bool belowScreen = true);
 
+// After restore(false): the cursor to a fresh line below the screen.
+void moveBelowScreen();
+
 // Pending notices from the signal handlers.
 enum Event { Resized = 1, Continued = 2 };
 int takeEvents();

@@ -39,7 +39,8 @@ public:
     // The names of the current directory that match the pattern, in columns.
     void listFiles(std::string_view pattern);
 
-    // That program replaces this one.
+    // That program replaces this one. When it is nowhere on PATH,
+    // plat::ProgramNotFound comes through: the run simply ends.
     [[noreturn]] void handOff(const std::string& program);
 
 private:

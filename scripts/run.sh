@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds mnemovar and starts it in play/, where the sample question file
-# TALO.DTA is at hand.
+# Builds the two programs and starts mnemovar in play/, where the sample
+# question file TALO.DTA is at hand. Needs no test package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --run-only

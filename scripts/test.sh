@@ -9,7 +9,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 for preset in default asan; do
     echo "=== $preset build ==="
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" || status=1
 done

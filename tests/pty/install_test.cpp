@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "drill/version.h"
 #include "support/mnemovar_session.h"
 
 namespace fs = std::filesystem;
@@ -41,8 +42,9 @@ TEST_F(InstallTest, ProgramsSampleAndManualPagesLandUnderThePrefix) {
         {"bin/mnemovar", nullptr, true},
         {"bin/elitepitch", nullptr, true},
         {"share/mnemovar/TALO.DTA", "data/TALO.DTA", false},
-        {"share/man/man1/mnemovar.1", "doc/mnemovar.1", false},
-        {"share/man/man1/elitepitch.1", "doc/elitepitch.1", false},
+        {"share/doc/mnemovar/LICENSE", "LICENSE", false},
+        {"share/doc/mnemovar/copyright", "LICENSE", false},
+        {"share/doc/mnemovar/README.md", "README.md", false},
     };
     for (const Installed& f : files) {
         const fs::path p = root / f.path;
@@ -53,6 +55,21 @@ TEST_F(InstallTest, ProgramsSampleAndManualPagesLandUnderThePrefix) {
             EXPECT_EQ(readFile(p), readFile(source / f.sameAs)) << p;
         }
     }
+}
+
+// The pages name the version and where the sample is under this prefix.
+TEST_F(InstallTest, ManualPagesNameTheVersionAndTheInstalledSample) {
+    for (const char* page : {"mnemovar.1", "elitepitch.1"}) {
+        SCOPED_TRACE(page);
+        const std::string text = readFile(root / "share/man/man1" / page);
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.find("\"mnemovar " + std::string(drill::Version) + "\""), std::string::npos);
+        EXPECT_EQ(text.find('@'), std::string::npos);  // nothing left unfilled
+    }
+    const std::string page = readFile(root / "share/man/man1/mnemovar.1");
+    const std::string sample = (root / "share/mnemovar/TALO.DTA").string();
+    EXPECT_NE(page.find("cp " + sample + " ."), std::string::npos);
+    EXPECT_EQ(page.find("/usr/local"), std::string::npos);
 }
 
 TEST_F(InstallTest, SampleIsThreePairsWithCrLfLineEnds) {

@@ -104,22 +104,3 @@ TEST(MnemovarTerminal, ChoiceSevenStartsMenuhostWithTheTerminalRestored) {
     EXPECT_NE(out.rfind("\x1b[?7h", handed), std::string::npos);
     EXPECT_NE(out.rfind("\x1b[0m", handed), std::string::npos);
 }
-
-TEST(MnemovarTerminal, MissingMenuhostIsReportedWithTheTerminalRestored) {
-    TempDir empty;
-    Session s(empty.path().string(), true);
-    ASSERT_TRUE(s.atMenu());
-    PtySession& t = *s.pty;
-    s.line("q");
-    ASSERT_TRUE(t.waitForText("DO YOU REALLY WANT TO END (Y/N)?"));
-    t.send("y");
-    ASSERT_TRUE(t.waitForExit());
-    EXPECT_NE(t.exitCode(), 0);
-    const std::string err = t.stderrText();
-    EXPECT_NE(err.find("MENUHOST"), std::string::npos) << err;
-    EXPECT_NE(err.find("error 53"), std::string::npos) << err;
-    termios modes = t.terminalModes();
-    EXPECT_TRUE(modes.c_lflag & ICANON);
-    EXPECT_TRUE(modes.c_lflag & ECHO);
-    EXPECT_TRUE(t.cursorVisible());
-}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the Debian package build-deb/mnemovar_VERSION_ARCH.deb (programs
+# under /usr); with --install, installs it with apt-get too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/as_root.sh
+scripts/deps.sh --run-only
+for tool in dpkg-shlibdeps:dpkg-dev file:file; do
+    command -v "${tool%%:*}" >/dev/null ||
+        { echo "Making the package needs ${tool%%:*}: sudo apt-get install ${tool#*:}" >&2; exit 1; }
+done
+cmake --preset package >/dev/null
+cmake --build --preset package -j "$(nproc 2>/dev/null || echo 2)"
+cpack --preset package >/dev/null
+deb=$(ls build-deb/mnemovar_*.deb)
+echo "Built $deb"
+if [ "${1:-}" = "--install" ]; then
+    if ! root_prefix; then
+        echo "Not root and no password-less sudo; install it with: sudo apt-get install ./$deb" >&2
+        exit 1
+    fi
+    "${AS_ROOT[@]}" apt-get install -y "./$deb"
+fi

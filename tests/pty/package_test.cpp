@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "drill/version.h"
+#include "support/mnemovar_session.h"
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+bool haveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command, its output into a file; true on status 0.
+bool run(const std::string& command, const fs::path& log) {
+    return std::system((command + " >'" + log.string() + "' 2>&1").c_str()) == 0;
+}
+
+// The Debian package made by cpack from this build, listed and unpacked.
+class PackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "file"}) {
+            if (haveTool(tool)) continue;
+            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+                FAIL() << tool << " is missing (scripts/deps.sh installs it)";
+            GTEST_SKIP() << tool << " is missing";
+        }
+        const fs::path log = tmp.path() / "cpack.log";
+        ASSERT_TRUE(run("cpack -G DEB --config '" MNEMOVAR_BINARY_DIR "/CPackConfig.cmake' -B '" +
+                            tmp.path().string() + "'",
+                        log))
+            << readFile(log);
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            if (e.path().extension() == ".deb") deb = e.path();
+        ASSERT_FALSE(deb.empty()) << readFile(log);
+    }
+    std::string dpkgDeb(const std::string& args) {
+        const fs::path log = tmp.path() / "dpkg-deb.log";
+        EXPECT_TRUE(run("dpkg-deb " + args, log)) << readFile(log);
+        return readFile(log);
+    }
+    TempDir tmp;
+    fs::path deb;
+};
+
+}  // namespace
+
+// One package for all the checks: cpack builds in this build folder.
+TEST_F(PackageTest, BuiltListedUnpackedAndStarted) {
+    EXPECT_EQ(deb.filename().string().rfind("mnemovar_" + std::string(drill::Version) + "_", 0),
+              0u)
+        << deb;
+
+    const std::string info = dpkgDeb("-I '" + deb.string() + "'");
+    EXPECT_NE(info.find("Package: mnemovar"), std::string::npos) << info;
+    EXPECT_NE(info.find("Version: " + std::string(drill::Version)), std::string::npos) << info;
+    // Computed from the programs' libraries: the C library at least.
+    const std::size_t depends = info.find(" Depends: ");
+    ASSERT_NE(depends, std::string::npos) << info;
+    const std::string dependsLine = info.substr(depends, info.find('\n', depends) - depends);
+    EXPECT_NE(dependsLine.find("libc6 (>= "), std::string::npos) << info;
+    EXPECT_NE(info.find("Recommends: cups-client"), std::string::npos) << info;
+    EXPECT_NE(info.find("Description: drill yourself on your own questions and answers\n"),
+              std::string::npos)
+        << info;
+
+    const std::string list = dpkgDeb("-c '" + deb.string() + "'");
+    for (const char* path :
+         {"./usr/bin/mnemovar", "./usr/bin/elitepitch", "./usr/share/man/man1/mnemovar.1",
+          "./usr/share/man/man1/elitepitch.1", "./usr/share/mnemovar/TALO.DTA",
+          "./usr/share/doc/mnemovar/copyright", "./usr/share/doc/mnemovar/README.md"})
+        EXPECT_NE(list.find(std::string(path) + "\n"), std::string::npos) << path << "\n" << list;
+    EXPECT_EQ(list.find("/usr/local"), std::string::npos) << list;
+
+    const fs::path root = tmp.path() / "root";
+    dpkgDeb("-x '" + deb.string() + "' '" + root.string() + "'");
+    const std::string page = readFile(root / "usr/share/man/man1/mnemovar.1");
+    EXPECT_NE(page.find("cp /usr/share/mnemovar/TALO.DTA ."), std::string::npos) << page;
+    PtyOptions o;
+    o.program = (root / "usr/bin/mnemovar").string();
+    MnemovarSession s("/usr/bin:/bin", false, o);
+    ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+    s.line("7");
+    ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
+    EXPECT_EQ(s.t().exitCode(), 0);
+}

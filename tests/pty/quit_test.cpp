@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/mnemovar_session.h"
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+// A terminal taller than the screen, so that what the quit writes below the
+// 25 rows stays in view and the menu above it can be checked.
+PtyOptions tallTerminal() {
+    PtyOptions o;
+    o.rows = 30;
+    return o;
+}
+
+// Quits at the menu: choice 7, or Q answered with Y.
+void quit(MnemovarSession& s, bool byQ) {
+    if (!byQ) {
+        s.line("7");
+        return;
+    }
+    s.line("Q");
+    ASSERT_TRUE(s.t().waitForText("DO YOU REALLY WANT TO END (Y/N)?"));
+    s.t().send("Y");
+}
+
+void expectTerminalRestored(PtySession& t) {
+    const termios modes = t.terminalModes();
+    EXPECT_TRUE(modes.c_lflag & ICANON);
+    EXPECT_TRUE(modes.c_lflag & ECHO);
+    EXPECT_TRUE(t.cursorVisible());
+}
+
+}  // namespace
+
+// No MENUHOST anywhere on PATH: a normal end, nothing written over the screen.
+TEST(Quit, WithoutMenuhostEndsWithStatusZeroBelowTheScreen) {
+    for (bool byQ : {false, true}) {
+        SCOPED_TRACE(byQ ? "Q, Y" : "7");
+        TempDir empty;
+        MnemovarSession s(empty.path().string(), false, tallTerminal());
+        ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+        PtySession& t = s.t();
+        quit(s, byQ);
+        ASSERT_TRUE(t.waitForExit()) << t.screenText();
+        EXPECT_EQ(t.exitCode(), 0) << t.screenText();
+        expectTerminalRestored(t);
+        EXPECT_EQ(t.cursorRow(), 26);
+        EXPECT_EQ(t.cursorCol(), 1);
+        for (int row = 24; row <= 30; ++row)
+            EXPECT_EQ(t.rowText(row).find_first_not_of(' '), std::string::npos) << row;
+        if (!byQ) {  // the menu stays as it was, frame and all
+            EXPECT_EQ(t.charAt(1, 36), U'M');
+            EXPECT_EQ(t.charAt(23, 1), U'╚');
+            EXPECT_EQ(t.charAt(23, 80), U'╝');
+        }
+    }
+}
+
+// An empty PATH, or an empty element of it, is not the current folder: a
+// MENUHOST in the folder mnemovar runs in is not started.
+TEST(Quit, EmptyPathElementsNeverMeanTheCurrentFolder) {
+    for (const char* path : {"", ":", "::", "/nonexistent:", ":/nonexistent"}) {
+        SCOPED_TRACE(std::string("PATH=") + path);
+        MnemovarSession s(path);
+        const fs::path mark = s.dir.path() / "mark";
+        writeMenuhostStub(s.dir.path(), mark);
+        ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+        s.line("7");
+        ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
+        EXPECT_EQ(s.t().exitCode(), 0);
+        EXPECT_FALSE(fs::exists(mark));
+    }
+}
+
+// A MENUHOST that is there but cannot start is a failure, reported from
+// column 1 of a line below the 25 rows, the frame left whole.
+TEST(Quit, MenuhostThatCannotStartIsReportedBelowTheScreen) {
+    struct Case {
+        const char* name;
+        const char* script;
+        fs::perms perms;
+        const char* reason;
+    } cases[] = {
+        {"not executable", "#!/bin/sh\necho ran\n", fs::perms::owner_read | fs::perms::owner_write,
+         "Permission denied"},
+        {"broken interpreter line", "#!/nonexistent/sh\necho ran\n", fs::perms::owner_all,
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir bin;
+        writeFile(bin.path() / "MENUHOST", c.script);
+        fs::permissions(bin.path() / "MENUHOST", c.perms);
+        MnemovarSession s(bin.path().string() + ":/usr/bin:/bin", false, tallTerminal());
+        ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+        PtySession& t = s.t();
+        s.line("7");
+        ASSERT_TRUE(t.waitForExit()) << t.screenText();
+        EXPECT_NE(t.exitCode(), 0);
+        expectTerminalRestored(t);
+        EXPECT_EQ(t.rowText(26).rfind("mnemovar: Cannot start MENUHOST: " + std::string(c.reason), 0),
+                  0u)
+            << t.screenText();
+        EXPECT_EQ(t.charAt(23, 1), U'╚');
+        EXPECT_EQ(t.charAt(23, 80), U'╝');
+        EXPECT_EQ(t.rowText(24).find_first_not_of(' '), std::string::npos);
+        EXPECT_EQ(t.rowText(25).find_first_not_of(' '), std::string::npos);
+    }
+}
+
+// As a shell would: one that cannot start is passed over for a later one.
+TEST(Quit, LaterMenuhostOnPathStartsWhenAnEarlierOneCannot) {
+    TempDir broken, good;
+    writeFile(broken.path() / "MENUHOST", "#!/bin/sh\necho wrong\n");
+    fs::permissions(broken.path() / "MENUHOST", fs::perms::owner_read);
+    const fs::path mark = good.path() / "mark";
+    writeMenuhostStub(good.path(), mark);
+    MnemovarSession s(broken.path().string() + ":" + good.path().string() + ":/usr/bin:/bin");
+    ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+    s.line("7");
+    ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
+    EXPECT_EQ(s.t().exitCode(), 0);
+    EXPECT_NE(readFile(mark).find("ran"), std::string::npos);
+}
