@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/mnemovar_session.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 
 #include <cerrno>
@@ -49,10 +49,7 @@ protected:
     void SetUp() override { std::signal(SIGPIPE, SIG_DFL); }
 
     fs::path script(const std::string& name, const std::string& body) {
-        const fs::path path = dir / name;
-        writeFile(path, "#!/bin/sh\n" + body);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
+        return testing_support::writeScript(dir / name, body);
     }
 
     // Reads its input into the file named by its first argument, its other
