@@ -337,7 +337,8 @@ TEST(PtySession, ChildGetsTheDirectoryEnvironmentAndStdinAsked) {
         c.adjust(o);
         PtySession s(o);
         ASSERT_TRUE(s.waitForExit());
-        EXPECT_EQ(s.rowText(1).substr(0, c.want.size()), c.want) << s.screenText();
+        // The bytes, not the screen: a long current folder would wrap the line.
+        EXPECT_EQ(s.output(), c.want) << s.screenText();
     }
     unsetenv("PTYTEST_GONE");
     unsetenv("LINES");
