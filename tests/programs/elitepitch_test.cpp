@@ -6,6 +6,7 @@
 #include "support/files.h"
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -209,9 +210,13 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
     (dir / "sock").string().copy(addr.sun_path, sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     fs::create_directory(dir / "empty");
+    ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
     const std::vector<Case> cases = {
         {"missing folder", (dir / "missing/lpt1.prn").string(), "002", {}},
         {"file as folder", (dir / "plain/lpt1.prn").string(), "003", {}},
+        {"links that point at each other", (dir / "loop-a").string(), "003", {}},
+        {"name longer than the system takes", (dir / std::string(NAME_MAX + 1, 'n')).string(), "003", {}},
         {"folder", dir.string(), "005", {}},
         {"socket", (dir / "sock").string(), "152", {}},
         {"missing command", "|" + (dir / "no-such-command").string() + " -x", "162", {}},
@@ -230,19 +235,28 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
 }
 
 TEST_F(ElitepitchTest, PrinterOpenRefusedToAnOrdinaryUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
-    // The user can run a copy of the program but cannot reach the printer file.
+    if (::geteuid() != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "running the program as another user needs root, which CI has";
+        GTEST_SKIP() << "needs root to run the program as another user";
+    }
+    // The user can run a copy of the program but cannot reach or change the printer file.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(dir / "bin");
     fs::copy_file(Binary, dir / "bin/elitepitch");
     fs::create_directory(dir / "private");
     fs::permissions(dir / "private", fs::perms::owner_all);
-    const auto result = run(Launch()
-                                .set("LPT1", (dir / "private/lpt1.prn").string())
-                                .asUser(65534)
-                                .running((dir / "bin/elitepitch").string()));
-    EXPECT_EQ(result.out, report("005", "0000:0010"));
-    EXPECT_EQ(result.exitCode, 5);
+    writeFile(dir / "read-only.prn", "kept");
+    fs::permissions(dir / "read-only.prn", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const char* printer : {"private/lpt1.prn", "read-only.prn"}) {
+        SCOPED_TRACE(printer);
+        const auto result = run(
+            Launch().set("LPT1", (dir / printer).string()).asUser(65534).running((dir / "bin/elitepitch").string()));
+        EXPECT_EQ(result.out, report("005", "0000:0010"));
+        EXPECT_EQ(result.exitCode, 5);
+    }
+    EXPECT_FALSE(fs::exists(dir / "private/lpt1.prn"));
+    EXPECT_EQ(readFile(dir / "read-only.prn"), "kept");
 }
 
 TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
@@ -251,21 +265,24 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
         std::optional<std::string> lpt1;
         std::string number;
         EnvChanges env;
+        std::optional<rlim_t> room;  // on disk, for the printer file
     };
     script("refuses.sh", "cat > /dev/null\necho 'queue disabled' >&2\nexit 1\n");
     fs::create_directory(dir / "bin");
-    writeFile(dir / "bin/lp", "#!/bin/sh\ncat > /dev/null\nexit 1\n");
-    fs::permissions(dir / "bin/lp", fs::perms::owner_all);
+    testing_support::writeScript(dir / "bin/lp", "cat > /dev/null\nexit 1\n");
     const std::vector<Case> cases = {
-        {"out of paper", "/dev/full", "159", {}},
-        {"command that does not read", "|false", "160", {}},
-        {"command that refuses the job", "|" + (dir / "refuses.sh").string(), "160", {}},
+        {"out of paper", "/dev/full", "159", {}, std::nullopt},
+        {"printer file at the size limit", printerFile.string(), "159", {}, 1},
+        {"command that does not read", "|false", "160", {}, std::nullopt},
+        {"command that refuses the job", "|" + (dir / "refuses.sh").string(), "160", {}, std::nullopt},
         {"spooler that refuses the job", std::nullopt, "160",
-         {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}}},
+         {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = run(Launch().with(c.env).set("LPT1", c.lpt1));
+        Launch launch = Launch().with(c.env).set("LPT1", c.lpt1);
+        if (c.room) launch.roomOnDisk(*c.room);
+        const auto result = run(launch);
         EXPECT_EQ(result.out, lineEnds(24) + report(c.number, "0000:0051"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
     }
