@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ci.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
 
@@ -271,6 +272,7 @@ TEST_F(ChildProcessTest, FileSizeLimitFailsTheWriteWithoutASignal) {
     const fs::path file = dir / "big";
     ProcessOptions o = sh("head -c 100 /dev/zero > \"$1\"; echo status $?", {file.string()});
     o.out = Stream::pipe();
+    o.err = Stream::pipe();  // head's complaint
     o.fileSizeLimit = 10;
     ChildProcess child(o);
     ASSERT_TRUE(child.wait(5s));
@@ -291,11 +293,7 @@ TEST_F(ChildProcessTest, ReadingStdoutStopsAtTheCountAsked) {
 }
 
 TEST_F(ChildProcessTest, RunsAsAnotherUserWithoutTheTestsGroups) {
-    if (::geteuid() != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << "running as another user needs root, which CI has";
-        GTEST_SKIP() << "needs root to run as another user";
-    }
+    if (::geteuid() != 0) SKIP_UNLESS_CI("running as another user needs root");
     ProcessOptions o = sh("id -u; id -g; id -G");
     o.out = Stream::pipe();
     o.user = 65534;

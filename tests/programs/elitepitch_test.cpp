@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/ci.h"
 #include "support/files.h"
 
 #include <cerrno>
@@ -235,11 +236,7 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
 }
 
 TEST_F(ElitepitchTest, PrinterOpenRefusedToAnOrdinaryUser) {
-    if (::geteuid() != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << "running the program as another user needs root, which CI has";
-        GTEST_SKIP() << "needs root to run the program as another user";
-    }
+    if (::geteuid() != 0) SKIP_UNLESS_CI("running the program as another user needs root");
     // The user can run a copy of the program but cannot reach or change the printer file.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(dir / "bin");

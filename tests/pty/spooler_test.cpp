@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/ci.h"
 #include "support/files.h"
 #include "support/mnemovar_session.h"
 
@@ -53,11 +54,7 @@ class SpoolerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string missing = whyItCannotRun();
-        if (!missing.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true") FAIL() << "the spooler test must run under CI: " << missing;
-            GTEST_SKIP() << missing;
-        }
+        if (!missing.empty()) SKIP_UNLESS_CI(missing);
         // The scheduler's own user must reach its folders.
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
