@@ -5,6 +5,7 @@
 
 #include "support/ci.h"
 #include "support/files.h"
+#include "support/process_checks.h"
 #include "support/scoped_env.h"
 
 #include <algorithm>
@@ -12,10 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,25 +34,6 @@ ProcessOptions sh(const std::string& script, std::vector<std::string> args = {})
     return o;
 }
 
-// Gone, or a zombie waiting for its new parent.
-bool processGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
-bool goneWithin(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!processGone(pid)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 class ChildProcessTest : public ::testing::Test {
 protected:
     testing_support::TempDir temp;
@@ -73,9 +52,7 @@ std::string command(pid_t pid) { return testing_support::readFile("/proc/" + std
 
 // Until the child has become the program it runs.
 void awaitExec(pid_t pid, const std::string& name) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (command(pid) != name + "\n" && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    testing_support::eventually([&] { return command(pid) == name + "\n"; }, 5s);
 }
 
 TEST_F(ChildProcessTest, StandardStreamsGoWhereAsked) {
@@ -180,24 +157,9 @@ TEST_F(ChildProcessTest, WorkingFolderAndFailuresToStart) {
     EXPECT_THROW(ChildProcess{unopenable}, std::system_error);
 }
 
-// Sets a signal to be ignored for the life of the object.
-class IgnoredSignal {
-public:
-    explicit IgnoredSignal(int sig) : sig_(sig) {
-        struct sigaction ign {};
-        ign.sa_handler = SIG_IGN;
-        sigaction(sig_, &ign, &saved_);
-    }
-    ~IgnoredSignal() { sigaction(sig_, &saved_, nullptr); }
-
-private:
-    int sig_;
-    struct sigaction saved_ {};
-};
-
 TEST_F(ChildProcessTest, WaitTimesOutThenTellsTheExitOrTheSignal) {
     // As under a shell's background job: the child must not inherit this.
-    IgnoredSignal ignored(SIGINT);
+    testing_support::IgnoredSignal ignored(SIGINT);
     struct Case {
         std::string label;
         std::string script;
@@ -247,7 +209,7 @@ TEST_F(ChildProcessTest, ChildLeadsItsOwnGroupWhichEndsWithIt) {
                 EXPECT_EQ(child.exitCode(), 0);
             }
         }
-        EXPECT_TRUE(goneWithin(background, 3s));
+        EXPECT_TRUE(testing_support::eventually([&] { return testing_support::processGone(background); }, 3s));
     }
 }
 
