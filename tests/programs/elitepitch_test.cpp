@@ -22,8 +22,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -205,11 +203,7 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
         EnvChanges env;
     };
     writeFile(dir / "plain", "");
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    (dir / "sock").string().copy(addr.sun_path, sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const testing_support::SocketFile sock(dir / "sock");
     fs::create_directory(dir / "empty");
     ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
     ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
@@ -230,7 +224,6 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
         EXPECT_EQ(result.out, report(c.number, "0000:0010"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
     }
-    ::close(sock);
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_FALSE(fs::exists(printerFile));
 }

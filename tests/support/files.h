@@ -10,6 +10,9 @@
 #include <system_error>
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -83,5 +86,26 @@ inline std::filesystem::path writeScript(const std::filesystem::path& p, const s
     std::filesystem::permissions(p, std::filesystem::perms::owner_all);
     return p;
 }
+
+// A Unix socket bound at a path, for as long as the object lives: a file
+// that cannot be opened like one.
+class SocketFile {
+public:
+    explicit SocketFile(const std::filesystem::path& p) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        p.string().copy(addr.sun_path, sizeof addr.sun_path - 1);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            ADD_FAILURE() << "cannot bind a socket at " << p;
+    }
+    ~SocketFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SocketFile(const SocketFile&) = delete;
+    SocketFile& operator=(const SocketFile&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace testing_support

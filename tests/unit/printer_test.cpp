@@ -25,9 +25,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -164,12 +162,7 @@ TEST_F(PrinterTest, FailuresAreReportedWhereTheyHappen) {
         std::string says;
     };
     writeFile(dir / "plain", "");
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string sockPath = (dir / "sock").string();
-    sockPath.copy(addr.sun_path, sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const testing_support::SocketFile sock(dir / "sock");
     script("refuses.sh", "cat > /dev/null\necho\necho 'queue is disabled' >&2\nexit 1\n");
     script("killed.sh", "cat > /dev/null\nkill -9 $$\n");
     const int notReady = static_cast<int>(DeviceError::NotReady);
@@ -225,7 +218,6 @@ TEST_F(PrinterTest, FailuresAreReportedWhereTheyHappen) {
             EXPECT_FALSE(port.close().ok()) << "a lost job counts as printed";
         }
     }
-    ::close(sock);
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_FALSE(fs::exists("/dev/mnemovar-no-such-printer"));
 }
@@ -330,11 +322,7 @@ TEST_F(PrinterTest, RealFailuresGiveTheirDeviceErrorAndRuntimeNumber) {
     };
     ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
     ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    (dir / "sock").string().copy(addr.sun_path, sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const testing_support::SocketFile sock(dir / "sock");
     const std::string big(1 << 20, 'x');
 
     for (const auto& c : cases) {
@@ -376,7 +364,6 @@ TEST_F(PrinterTest, RealFailuresGiveTheirDeviceErrorAndRuntimeNumber) {
             }
         }
     }
-    ::close(sock);
 }
 
 TEST_F(PrinterTest, LinesEndInCrLfAndThePrinterOpensWithTheFirst) {
