@@ -45,8 +45,7 @@ TEST(PrintoutSession, PairsTypedInArePrintedAndTheMenuComesBack) {
 
 TEST(PrintoutSession, PrinterFailureEndsTheRunWithAReportAndTheTerminalRestored) {
     TempDir bin;
-    writeFile(bin.path() / "refuse", "#!/bin/sh\ncat > /dev/null\necho 'no queue here' >&2\nexit 1\n");
-    fs::permissions(bin.path() / "refuse", fs::perms::owner_all);
+    testing_support::writeScript(bin.path() / "refuse", "cat > /dev/null\necho 'no queue here' >&2\nexit 1\n");
     const std::string refuse = "|" + (bin.path() / "refuse").string();
     struct Case {
         std::string lpt1;

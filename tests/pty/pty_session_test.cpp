@@ -2,17 +2,20 @@
 #include "support/pty_session.h"
 
 #include <gtest/gtest.h>
+
+#include "support/process_checks.h"
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <thread>
 
 namespace {
 
+using testing_support::eventually;
+using testing_support::IgnoredSignal;
+using testing_support::processGone;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 using namespace std::chrono_literals;
@@ -28,26 +31,6 @@ PtyOptions sh(std::string script) {
 std::size_t openFdCount() {
     auto it = std::filesystem::directory_iterator("/proc/self/fd");
     return static_cast<std::size_t>(std::distance(it, std::filesystem::directory_iterator{}));
-}
-
-// Gone, or a zombie waiting for its new parent.
-bool processGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string line;
-    std::getline(stat, line);
-    auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
-// Polls cond until it holds or timeout passes.
-bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    while (!cond()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 TEST(PtySession, CellsCarryCharactersAndPaletteColours) {
@@ -147,21 +130,6 @@ TEST(PtySession, AltScreenIsTrackedAndRestoresTheMainScreen) {
     ASSERT_TRUE(s.waitFor([&] { return !s.altScreen(); })) << s.screenText();
     EXPECT_EQ(s.rowText(1).substr(0, 4), "main");
 }
-
-// Sets a signal to be ignored for the life of the object.
-class IgnoredSignal {
-public:
-    explicit IgnoredSignal(int sig) : sig_(sig) {
-        struct sigaction ign {};
-        ign.sa_handler = SIG_IGN;
-        sigaction(sig_, &ign, &saved_);
-    }
-    ~IgnoredSignal() { sigaction(sig_, &saved_, nullptr); }
-
-private:
-    int sig_;
-    struct sigaction saved_ {};
-};
 
 TEST(PtySession, ExitStatusAndSignalsAreReported) {
     // As under a shell's background job: the child must not inherit this.
@@ -337,7 +305,8 @@ TEST(PtySession, ChildGetsTheDirectoryEnvironmentAndStdinAsked) {
         c.adjust(o);
         PtySession s(o);
         ASSERT_TRUE(s.waitForExit());
-        EXPECT_EQ(s.rowText(1).substr(0, c.want.size()), c.want) << s.screenText();
+        // The bytes, not the screen: a long current folder would wrap the line.
+        EXPECT_EQ(s.output(), c.want) << s.screenText();
     }
     unsetenv("PTYTEST_GONE");
     unsetenv("LINES");

@@ -3,6 +3,9 @@
 // test's own backend (tests/pty/backend/testcapture) writing each job to a file.
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+#include "support/ci.h"
+#include "support/files.h"
 #include "support/mnemovar_session.h"
 
 #include <algorithm>
@@ -13,17 +16,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -51,54 +50,11 @@ std::optional<fs::path> findProgram(const std::string& name) {
     return std::nullopt;
 }
 
-// Starts a program with the given environment, its output (both streams) to a file.
-pid_t spawn(const std::vector<std::string>& words, const std::vector<std::string>& env, const fs::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv, envp;
-    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return err == 0 ? pid : -1;
-}
-
-// Waits for a child up to the timeout, then kills it; its wait status, or none on the timeout.
-std::optional<int> awaitEnd(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return status;
-}
-
-// Its exit code, or -1 if it did not exit by itself in time.
-int awaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto status = awaitEnd(pid, timeout);
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-}
-
 class SpoolerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string missing = whyItCannotRun();
-        if (!missing.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true") FAIL() << "the spooler test must run under CI: " << missing;
-            GTEST_SKIP() << missing;
-        }
+        if (!missing.empty()) SKIP_UNLESS_CI(missing);
         // The scheduler's own user must reach its folders.
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
@@ -108,9 +64,9 @@ protected:
     }
 
     void TearDown() override {
-        if (cupsd > 0) {
-            ::kill(cupsd, SIGTERM);
-            if (!awaitEnd(cupsd, 10s)) ADD_FAILURE() << "cupsd did not stop on SIGTERM";
+        if (cupsd) {
+            cupsd->signal(SIGTERM);
+            if (!cupsd->wait(10s)) ADD_FAILURE() << "cupsd did not stop on SIGTERM";
         }
     }
 
@@ -169,20 +125,16 @@ protected:
     }
     static inline const std::vector<std::string> otherChoices = {"LPT1", "PRINTER", "LPDEST"};
 
-    // The test's environment pointed at this scheduler, without any other
-    // choice of queue; LPT1 is not set.
-    std::vector<std::string> clientEnv() const {
-        const auto ours = schedulerEnv();
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            const bool replaced = std::ranges::find(otherChoices, name) != otherChoices.end() ||
-                                  std::ranges::any_of(ours, [&](const auto& v) { return v.first == name; });
-            if (!replaced) env.push_back(entry);
-        }
-        for (const auto& [name, value] : ours) env.push_back(name + "=" + value);
-        return env;
+    // A program with the test's environment pointed at this scheduler, without
+    // any other choice of queue (LPT1 is not set); both its output streams to a file.
+    testing_support::ProcessOptions client(std::vector<std::string> words, const fs::path& output) const {
+        testing_support::ProcessOptions o;
+        o.argv = std::move(words);
+        for (const auto& name : otherChoices) o.env.emplace_back(name, std::nullopt);
+        for (const auto& [name, value] : schedulerEnv()) o.env.emplace_back(name, value);
+        o.out = testing_support::Stream::toFile(output);
+        o.err = testing_support::Stream::likeStdout();
+        return o;
     }
 
     // Waits until the scheduler has put every job through the backend; expects
@@ -209,8 +161,8 @@ protected:
     int tool(const std::string& name, std::vector<std::string> args, std::string* output = nullptr) {
         args.insert(args.begin(), tools.at(name).string());
         const fs::path out = dir / "log/tool.out";
-        const pid_t pid = spawn(args, clientEnv(), out);
-        const int code = pid > 0 ? awaitExit(pid, 30s) : -1;
+        testing_support::ChildProcess child(client(std::move(args), out));
+        const int code = child.wait(30s) ? child.exitCode() : -1;
         if (output) *output = readFile(out);
         return code;
     }
@@ -223,15 +175,14 @@ protected:
     }
 
     void startScheduler() {
-        cupsd = spawn({tools.at("cupsd").string(), "-f", "-c", (dir / "etc/cupsd.conf").string(), "-s",
-                       (dir / "etc/cups-files.conf").string()},
-                      clientEnv(), dir / "log/cupsd.out");
-        ASSERT_GT(cupsd, 0) << "cupsd could not be started";
+        cupsd = std::make_unique<testing_support::ChildProcess>(
+            client({tools.at("cupsd").string(), "-f", "-c", (dir / "etc/cupsd.conf").string(), "-s",
+                    (dir / "etc/cups-files.conf").string()},
+                   dir / "log/cupsd.out"));
         const auto deadline = Clock::now() + 30s;
         for (std::string said;;) {
-            int status = 0;
-            if (::waitpid(cupsd, &status, WNOHANG) == cupsd) {
-                cupsd = -1;
+            if (cupsd->exited()) {
+                cupsd.reset();
                 FAIL() << "cupsd ended at once: " << readFile(dir / "log/cupsd.out") << log();
             }
             if (tool("lpstat", {"-r"}, &said) == 0 && said == "scheduler is running\n") break;
@@ -250,13 +201,13 @@ protected:
     const fs::path dir = temp.path();
     fs::path jobFile, socket, serverBin;
     std::map<std::string, fs::path> tools;
-    pid_t cupsd = -1;
+    std::unique_ptr<testing_support::ChildProcess> cupsd;
 };
 
 TEST_F(SpoolerTest, ElitePitchCommandIsPrintedAsARawJob) {
-    const pid_t pid = spawn({Elitepitch}, clientEnv(), dir / "stdout.txt");
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(awaitExit(pid, 60s), 0) << readFile(dir / "stdout.txt") << log();
+    testing_support::ChildProcess elitepitch(client({Elitepitch}, dir / "stdout.txt"));
+    ASSERT_TRUE(elitepitch.wait(60s)) << readFile(dir / "stdout.txt") << log();
+    ASSERT_EQ(elitepitch.exitCode(), 0) << readFile(dir / "stdout.txt") << log();
     std::string screen;
     for (int i = 0; i < 24; ++i) screen += "\r\n";
     screen += "Your printer has been initialized for Elite printing (i.e. 12 cpi)\r\n";

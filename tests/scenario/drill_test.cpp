@@ -186,10 +186,13 @@ TEST_F(DrillTest, EmptyStoreAsksNothing) {
 
 TEST_F(DrillTest, TheEndOfARunClearsAndCountsStartAgainNextRun) {
     setPairs({{"a?", "a"}, {"b?", "b"}});
-    con.typeLine("a");
-    con.type(" ");
-    con.typeLine("b");
-    con.type(" ");
+    const auto bothRight = [&] {
+        con.typeLine("a");
+        con.type(" ");
+        con.typeLine("b");
+        con.type(" ");
+    };
+    bothRight();
     bool returned = false;
     run([&] {
         drill::runDrill(rt, *store);
@@ -198,6 +201,22 @@ TEST_F(DrillTest, TheEndOfARunClearsAndCountsStartAgainNextRun) {
     EXPECT_TRUE(returned);
     EXPECT_EQ(scoreLine(), "");  // cleared at the end
     EXPECT_EQ(con.all(Kind::KeyRead).size(), 6u);
+
+    // The second run, to its end as well: its score lines count from zero again.
+    bothRight();
+    returned = false;
+    run([&] {
+        drill::runDrill(rt, *store);
+        returned = true;
+    });
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(scoreLine(), "");
+    std::vector<std::string> scores;
+    for (const auto* read : con.all(Kind::KeyRead))
+        if (read->key.is(' ')) scores.push_back(testing_support::trimmedRow(read->screen, 13));
+    const std::string one = "OUT OF  1 QUESTIONS, YOU HAVE CORRECTLY ANSWERED  1 OF THEM.";
+    const std::string two = "OUT OF  2 QUESTIONS, YOU HAVE CORRECTLY ANSWERED  2 OF THEM.";
+    EXPECT_EQ(scores, (std::vector<std::string>{one, two, one, two}));
 }
 
 TEST_F(DrillTest, ScoreAfterARunLeftWithE) {

@@ -8,7 +8,7 @@
 
 #include "drill/operations.h"
 #include "runtime/errors.h"
-#include "support/mnemovar_session.h"
+#include "support/files.h"
 #include "support/program_fixture.h"
 #include "support/scoped_env.h"
 
@@ -39,10 +39,7 @@ protected:
     }
     // An executable shell script in the test's folder.
     fs::path script(const std::string& name, const std::string& body) {
-        const fs::path path = dir.path() / name;
-        writeFile(path, "#!/bin/sh\n" + body);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
+        return testing_support::writeScript(dir.path() / name, body);
     }
     std::string printed() { return readFile(printerFile); }
 
@@ -223,18 +220,8 @@ bool menuShown(testing_support::ProgramHarness& t) {
 
 // Through the menu, as the user reaches it.
 class PrintoutMenuTest : public PrintoutTest {
-protected:
-    void SetUp() override {
-        PrintoutTest::SetUp();
-        previous_ = fs::current_path();
-        fs::current_path(dir.path());
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        PrintoutTest::TearDown();
-    }
 private:
-    fs::path previous_;
+    testing_support::CurrentDir here_{dir.path()};
 };
 
 TEST_F(PrintoutMenuTest, MenuComesBackAtOnceAfterPrinting) {

@@ -8,7 +8,7 @@
 
 #include "drill/operations.h"
 #include "runtime/errors.h"
-#include "support/mnemovar_session.h"
+#include "support/files.h"
 #include "support/program_fixture.h"
 
 namespace fs = std::filesystem;
@@ -21,12 +21,6 @@ namespace {
 // Runs in a folder of its own, as the current directory.
 class QuestionFileTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        fs::current_path(dir_.path());
-    }
-    void TearDown() override { fs::current_path(previous_); }
-
     void save(const std::string& answer) {
         con.typeLine(answer);
         run([&] { drill::saveQuestionFile(rt, *store); });
@@ -49,7 +43,7 @@ protected:
 
     std::string lastError;
     testing_support::TempDir dir_;
-    fs::path previous_;
+    testing_support::CurrentDir here_{dir_.path()};
 };
 
 const std::vector<std::pair<std::string, std::string>> kAwkward = {

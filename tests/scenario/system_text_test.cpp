@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "drill/operations.h"
-#include "support/mnemovar_session.h"
+#include "support/files.h"
 #include "support/program_fixture.h"
 
 namespace fs = std::filesystem;
@@ -14,16 +14,11 @@ using testing_support::writeFile;
 
 namespace {
 
+// Runs in a folder of its own, as the current directory.
 class SystemNamesTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        fs::current_path(dir_.path());
-    }
-    void TearDown() override { fs::current_path(previous_); }
-
     testing_support::TempDir dir_;
-    fs::path previous_;
+    testing_support::CurrentDir here_{dir_.path()};
 };
 
 TEST_F(SystemNamesTest, ListedNamesAreTheScreensAndLoadAsListed) {

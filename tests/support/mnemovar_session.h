@@ -1,42 +1,16 @@
+// mnemovar in a pseudo-terminal, and what its terminal tests share.
 #pragma once
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/files.h"
 #include "support/pty_session.h"
 
 namespace testing_support {
-
-// A fresh temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/mnemovar-test-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // Palette index a terminal shows for a DOS colour (red and blue bits swapped).
 inline int paletteOf(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
@@ -48,9 +22,8 @@ inline const std::string& mnemovarPath() {
 
 // A launcher stand-in that records the terminal modes it found and that it ran.
 inline void writeMenuhostStub(const std::filesystem::path& dir, const std::filesystem::path& mark) {
-    writeFile(dir / "MENUHOST", "#!/bin/sh\nstty -a > '" + mark.string() + "'\necho ran >> '" +
-                                    mark.string() + "'\nprintf 'MENUHOST here'\n");
-    std::filesystem::permissions(dir / "MENUHOST", std::filesystem::perms::owner_all);
+    writeScript(dir / "MENUHOST", "stty -a > '" + mark.string() + "'\necho ran >> '" + mark.string() +
+                                      "'\nprintf 'MENUHOST here'\n");
 }
 
 // Text as a 40-column screen shows it: every cell two terminal columns wide.

@@ -5,8 +5,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -15,8 +13,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -43,74 +39,17 @@ void setNonBlockingCloexec(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-std::vector<std::string> childEnvironment(const PtyOptions& o) {
-    std::vector<std::string> env;
-    auto erase = [&env](const std::string& name) {
-        std::erase_if(env, [&name](const std::string& entry) {
-            return entry.size() > name.size() && entry[name.size()] == '=' &&
-                   entry.compare(0, name.size(), name) == 0;
-        });
-    };
-    auto set = [&](const std::string& name, const std::string& value) {
-        erase(name);
-        env.push_back(name + "=" + value);
-    };
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    // The pty's size is the only truth about the screen.
-    erase("LINES");
-    erase("COLUMNS");
-    bool termChosen =
+// What the child's environment changes by: the pty's size is the only truth
+// about the screen, and the terminal is an xterm unless the test says otherwise.
+EnvChanges ptyEnvironment(const PtyOptions& o) {
+    EnvChanges env = {{"LINES", std::nullopt}, {"COLUMNS", std::nullopt}};
+    const bool termChosen =
         std::ranges::find(o.unsetEnv, "TERM") != o.unsetEnv.end() ||
         std::ranges::any_of(o.setEnv, [](const auto& kv) { return kv.first == "TERM"; });
-    if (!termChosen) set("TERM", "xterm-256color");
-    for (const auto& name : o.unsetEnv) erase(name);
-    for (const auto& [name, value] : o.setEnv) set(name, value);
+    if (!termChosen) env.emplace_back("TERM", "xterm-256color");
+    for (const auto& name : o.unsetEnv) env.emplace_back(name, std::nullopt);
+    for (const auto& [name, value] : o.setEnv) env.emplace_back(name, value);
     return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (auto& s : strings) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-void childFail(const char* what, const char* name) {
-    const char* reason = strerrorname_np(errno);
-    if (reason == nullptr) reason = "unknown error";
-    for (const char* part : {"pty_session: ", what, " ", name, ": ", reason, "\n"})
-        if (write(2, part, strlen(part)) < 0) break;
-    _exit(127);
-}
-
-// Runs in the forked child: only async-signal-safe calls.
-[[noreturn]] void runChild(const char* cwd, char* const argv[], char* const envp[],
-                           int stderrFd, bool nullStdin) {
-    // Signals were blocked across the fork; one sent meanwhile now meets
-    // the default action, not a disposition inherited from the test program.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (stderrFd >= 0) dup2(stderrFd, 2);
-    if (nullStdin) {
-        int fd = open("/dev/null", O_RDONLY);
-        if (fd < 0) childFail("open", "/dev/null");
-        dup2(fd, 0);
-        close(fd);
-    }
-    // Like a terminal's child: nothing open but stdin, stdout and stderr.
-    if (close_range(3, ~0U, 0) != 0) {
-        rlimit lim{};
-        getrlimit(RLIMIT_NOFILE, &lim);
-        for (rlim_t fd = 3; fd < lim.rlim_cur; ++fd) close(static_cast<int>(fd));
-    }
-    if (cwd != nullptr && chdir(cwd) != 0) childFail("chdir", cwd);
-    execvpe(argv[0], argv, envp);
-    childFail("exec", argv[0]);
-    _exit(127);
 }
 
 void appendUtf8(std::string& out, uint32_t c) {
@@ -183,13 +122,6 @@ const VTermScreenCallbacks PtySession::Callbacks::screen = {
 
 PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols) {
     if (o.rows < 1 || o.cols < 1) throw std::invalid_argument("PtySession: bad screen size");
-    std::vector<std::string> argStrings{o.program};
-    argStrings.insert(argStrings.end(), o.args.begin(), o.args.end());
-    std::vector<std::string> envStrings = childEnvironment(o);
-    std::vector<char*> argv = pointers(argStrings);
-    std::vector<char*> envp = pointers(envStrings);
-    const char* cwd = o.workingDirectory.empty() ? nullptr : o.workingDirectory.c_str();
-
     vt_ = vterm_new(rows_, cols_);
     if (vt_ == nullptr) throw std::runtime_error("PtySession: vterm_new failed");
     vterm_set_utf8(vt_, 1);
@@ -199,80 +131,47 @@ PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols) {
     vterm_screen_set_callbacks(screen_, &Callbacks::screen, this);
     vterm_screen_reset(screen_, 1);
 
-    int errPipe[2] = {-1, -1};
-    if (o.captureStderr && pipe2(errPipe, O_CLOEXEC) != 0) {
-        auto e = sysError("pipe2");
-        vterm_free(vt_);
-        throw e;
-    }
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) runChild(cwd, argv.data(), envp.data(), errPipe[1], !o.stdinFromPty);
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    if (pid_ < 0) {
-        auto e = sysError("forkpty");
-        for (int fd : errPipe)
-            if (fd >= 0) close(fd);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
+        auto e = sysError("openpty");
         vterm_free(vt_);
         throw e;
     }
     setNonBlockingCloexec(master_);
-    if (o.captureStderr) {
-        close(errPipe[1]);
-        stderrFd_ = errPipe[0];
-        setNonBlockingCloexec(stderrFd_);
+    ProcessOptions p;
+    p.argv = {o.program};
+    p.argv.insert(p.argv.end(), o.args.begin(), o.args.end());
+    p.env = ptyEnvironment(o);
+    p.workingDirectory = o.workingDirectory;
+    p.in = o.stdinFromPty ? Stream::descriptor(slave) : Stream::null();
+    p.out = Stream::descriptor(slave);
+    p.err = o.captureStderr ? Stream::pipe() : Stream::descriptor(slave);
+    p.controllingTerminal = slave;
+    try {
+        process_ = std::make_unique<ChildProcess>(p);
+    } catch (...) {
+        close(slave);
+        close(master_);
+        vterm_free(vt_);
+        throw;
     }
+    // Only the child keeps its side open, so its end shows on the master.
+    close(slave);
 }
 
 PtySession::~PtySession() {
-    if (!reaped_) {
-        kill(-pid_, SIGKILL);
-        kill(pid_, SIGKILL);
-        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-        }
-    }
+    process_->end();
     close(master_);
-    if (stderrFd_ >= 0) close(stderrFd_);
     vterm_free(vt_);
 }
 
-bool PtySession::reap() const {
-    if (reaped_) return true;
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        if (errno == ECHILD) reaped_ = true;  // reaped elsewhere: status unknown
-        return reaped_;
-    }
-    if (info.si_pid == 0) return false;
-    // While the child is a zombie its group id cannot be reused: end what is left in it.
-    kill(-pid_, SIGKILL);
-    if (waitpid(pid_, &status_, 0) == pid_) statusKnown_ = true;
-    reaped_ = true;
-    return true;
-}
+bool PtySession::reap() const { return process_->exited(); }
 
 void PtySession::drainStderr() {
-    if (stderrFd_ < 0) return;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(stderrFd_, buf, sizeof buf);
-        if (n > 0) {
-            stderr_.append(buf, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            if (n == 0 || errno != EAGAIN) {
-                close(stderrFd_);
-                stderrFd_ = -1;
-            }
-            return;
-        }
-    }
+    process_->readPipes();
 }
 
 void PtySession::flushInput() {
@@ -321,7 +220,7 @@ bool PtySession::pollOnce(milliseconds timeout) {
     // Once the child's side is closed the master reports POLLHUP at once; wait out the step.
     if (!slaveGone_)
         fds[n++] = pollfd{master_, static_cast<short>(POLLIN | (toChild_.empty() ? 0 : POLLOUT)), 0};
-    if (stderrFd_ >= 0) fds[n++] = pollfd{stderrFd_, POLLIN, 0};
+    if (const int err = process_->pipeFd(2); err >= 0) fds[n++] = pollfd{err, POLLIN, 0};
     poll(fds, n, static_cast<int>(timeout.count()));
     return readAvailable();
 }
@@ -381,24 +280,14 @@ bool PtySession::waitForExit(milliseconds timeout) {
 }
 
 bool PtySession::exited() const { return reap(); }
-
-int PtySession::exitCode() const {
-    if (!reap() || !statusKnown_ || !WIFEXITED(status_)) return -1;
-    return WEXITSTATUS(status_);
-}
-
-int PtySession::termSignal() const {
-    if (!reap() || !statusKnown_ || !WIFSIGNALED(status_)) return 0;
-    return WTERMSIG(status_);
-}
-
-void PtySession::signal(int sig) {
-    if (!reap()) kill(pid_, sig);
-}
+int PtySession::exitCode() const { return process_->exitCode(); }
+int PtySession::termSignal() const { return process_->termSignal(); }
+void PtySession::signal(int sig) { process_->signal(sig); }
+pid_t PtySession::pid() const { return process_->pid(); }
 
 std::string PtySession::stderrText() {
     drainStderr();
-    return stderr_;
+    return process_->stderrText();
 }
 
 termios PtySession::terminalModes() const {

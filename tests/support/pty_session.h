@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "support/child_process.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -33,7 +36,7 @@ struct PtyOptions {
 class PtySession {
 public:
     // Throws std::system_error when the pty or the child cannot be made.
-    // A program that cannot be started exits with status 127.
+    // A program that cannot be started exits with status 127 (ChildProcess).
     explicit PtySession(PtyOptions options);
     ~PtySession();  // SIGKILLs the child's process group, reaps the child
     PtySession(const PtySession&) = delete;
@@ -86,7 +89,7 @@ public:
     termios terminalModes() const;  // the tty's current modes (throws std::system_error)
     void resize(int rows, int cols);  // the child's foreground group gets SIGWINCH
     void signal(int sig);             // to the child; nothing once it is reaped
-    pid_t pid() const { return pid_; }
+    pid_t pid() const;
 
 private:
     struct Callbacks;  // libvterm's hooks into this session
@@ -97,9 +100,8 @@ private:
     bool reap() const;
     void checkCell(int row, int col) const;
 
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;  // in its own session, the pty its terminal
     int master_ = -1;
-    int stderrFd_ = -1;
     bool slaveGone_ = false;  // no process has the child's side open
     int inputError_ = 0;      // errno of a failed write to the pty
     VTerm* vt_ = nullptr;
@@ -109,11 +111,7 @@ private:
     bool altScreen_ = false;
     int bells_ = 0;
     std::string output_;
-    std::string stderr_;
     std::string toChild_;  // keys and terminal replies not yet written
-    mutable bool reaped_ = false;
-    mutable bool statusKnown_ = false;
-    mutable int status_ = 0;
 };
 
 }  // namespace testing_support

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 #include <dirent.h>
@@ -22,18 +23,12 @@
 
 namespace {
 
+using testing_support::CurrentDir;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
 constexpr uid_t unprivilegedId = 65534;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> entries(const std::string& directory) {
     std::vector<std::string> names;
@@ -46,25 +41,6 @@ std::vector<std::string> entries(const std::string& directory) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Makes every directory below path writable again, so that it can be removed.
-void unlock(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    ::chmod(path.c_str(), 0700);
-    for (const std::string& name : entries(path)) unlock(path + "/" + name);
-}
-
-void removeTree(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        for (const std::string& name : entries(path)) removeTree(path + "/" + name);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
 }
 
 // Hands a path to the unprivileged user that inChild() runs as when the tests run as root.
@@ -155,32 +131,10 @@ void save(const std::string& name, const std::vector<std::string>& lines) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/files_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        unlock(dir_);
-        removeTree(dir_);
-    }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::string dir_;
-};
-
-// Runs the test body with the temporary directory as the current one.
-class InDirectory {
-public:
-    explicit InDirectory(const std::string& dir) {
-        if (::getcwd(previous_, sizeof previous_) == nullptr || ::chdir(dir.c_str()) != 0) ADD_FAILURE() << dir;
-    }
-    ~InDirectory() {
-        if (::chdir(previous_) != 0) ADD_FAILURE() << previous_;
-    }
-
-private:
-    char previous_[PATH_MAX] = {};
+    TempDir temp_;
+    const std::string dir_ = temp_.path().string();
 };
 
 TEST_F(FilesTest, ReadsLinesAsDosLeftThem) {
@@ -211,7 +165,7 @@ TEST_F(FilesTest, ReadsLinesAsDosLeftThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = path("TALO.DTA");
-        writeBytes(name, c.bytes);
+        writeFile(name, c.bytes);
         auto file = rt::InputFile::open(name);
         EXPECT_EQ(file.name(), name);
         for (const std::string& expected : c.lines) {
@@ -230,7 +184,7 @@ TEST_F(FilesTest, ReadsLinesAsDosLeftThem) {
 }
 
 TEST_F(FilesTest, ClosedFilesRefuseUse) {
-    writeBytes(path("TALO.DTA"), "A\r\n");
+    writeFile(path("TALO.DTA"), "A\r\n");
     auto input = rt::InputFile::open(path("TALO.DTA"));
     input.close();
     EXPECT_TRUE(input.atEnd());
@@ -240,7 +194,7 @@ TEST_F(FilesTest, ClosedFilesRefuseUse) {
     output.close();
     output.close();
     expectError([&] { output.writeLine("X"); }, rt::err::BadFileNumber, "NEW.DTA");
-    EXPECT_EQ(readBytes(path("NEW.DTA")), "");
+    EXPECT_EQ(readFile(path("NEW.DTA")), "");
 }
 
 
@@ -248,7 +202,7 @@ TEST_F(FilesTest, ClosedFilesRefuseUse) {
 void makeFile(const std::string& root, const std::string& relative, const std::string& bytes) {
     for (std::size_t at = 0; (at = relative.find('/', at)) != std::string::npos; ++at)
         ::mkdir((root + "/" + relative.substr(0, at)).c_str(), 0755);
-    writeBytes(root + "/" + relative, bytes);
+    writeFile(root + "/" + relative, bytes);
 }
 
 TEST_F(FilesTest, FindsNamesIgnoringCaseForReadingAndSaving) {
@@ -279,14 +233,14 @@ TEST_F(FilesTest, FindsNamesIgnoringCaseForReadingAndSaving) {
         const std::string directory = root + "/" + rt::splitPath(c.found).directory;
         const auto before = entries(directory);
         save(root + "/" + c.typed, {"SAVED"});
-        EXPECT_EQ(readBytes(root + "/" + c.found), "SAVED\r\n");
+        EXPECT_EQ(readFile(root + "/" + c.found), "SAVED\r\n");
         EXPECT_EQ(entries(directory), before);
     }
 }
 
 TEST_F(FilesTest, RelativeNamesAndTheirMessages) {
     makeFile(dir_, "Sub/TALO.DTA", "Q\r\nA\r\n");
-    InDirectory here(dir_);
+    CurrentDir here(dir_);
     EXPECT_EQ(readAllLines("sub\\talo.dta"), (std::vector<std::string>{"Q", "A"}));
     try {
         rt::InputFile::open("MYSET.DTA");
@@ -319,7 +273,7 @@ TEST_F(FilesTest, RefusesWhatCannotBeOpened) {
         {"component too long", std::string(NAME_MAX + 1, 'A'), true, rt::err::BadFileName, rt::err::BadFileName},
         {"path too long", std::string(PATH_MAX, 'A'), false, rt::err::BadFileName, rt::err::BadFileName},
     };
-    writeBytes(path("TALO.DTA"), "OLD\r\n");
+    writeFile(path("TALO.DTA"), "OLD\r\n");
     ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(path("PIPE.DTA").c_str(), 0644), 0);
     for (const Case& c : cases) {
@@ -330,7 +284,7 @@ TEST_F(FilesTest, RefusesWhatCannotBeOpened) {
         expectError([&] { rt::InputFile::open(name); }, c.openNumber, inMessage);
         if (c.createNumber != 0) expectError([&] { rt::OutputFile::create(name); }, c.createNumber, inMessage);
     }
-    EXPECT_EQ(readBytes(path("TALO.DTA")), "OLD\r\n");
+    EXPECT_EQ(readFile(path("TALO.DTA")), "OLD\r\n");
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"PIPE.DTA", "TALO.DTA", "sub"}));
 }
 
@@ -352,9 +306,9 @@ TEST_F(FilesTest, WritesLinesWithCrLfAndReadsThemBack) {
         SCOPED_TRACE(c.what);
         for (const char* earlier : {"", "SOMETHING LONGER THAN THE NEW CONTENTS\r\n"}) {
             const std::string name = path("TALO.DTA");
-            if (*earlier) writeBytes(name, earlier);
+            if (*earlier) writeFile(name, earlier);
             save(name, c.lines);
-            EXPECT_EQ(readBytes(name), c.bytes);
+            EXPECT_EQ(readFile(name), c.bytes);
             EXPECT_EQ(readAllLines(name), c.lines);
             EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
             ::unlink(name.c_str());
@@ -366,7 +320,7 @@ TEST_F(FilesTest, SaveKeepsTheEarlierFilesPermissionsAndOwner) {
     for (mode_t mode : {0600, 0640, 0604, 0751, 02755}) {
         SCOPED_TRACE(mode);
         const std::string name = path("TALO.DTA");
-        writeBytes(name, "OLD\r\n");
+        writeFile(name, "OLD\r\n");
         giveAway(name);
         ASSERT_EQ(::chmod(name.c_str(), mode), 0);
         struct stat before;
@@ -377,7 +331,7 @@ TEST_F(FilesTest, SaveKeepsTheEarlierFilesPermissionsAndOwner) {
         EXPECT_EQ(after.st_mode & 07777, mode);
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
-        EXPECT_EQ(readBytes(name), "NEW\r\n");
+        EXPECT_EQ(readFile(name), "NEW\r\n");
         ::unlink(name.c_str());
     }
 }
@@ -413,39 +367,38 @@ TEST_F(FilesTest, SaveThroughSymbolicLinkReplacesTheFileItPointsTo) {
         SCOPED_TRACE(c.what);
         ::mkdir(path("real").c_str(), 0755);
         ::mkdir(path("sub").c_str(), 0755);
-        if (c.fileExists) writeBytes(path(c.file), "OLD\r\n");
+        if (c.fileExists) writeFile(path(c.file), "OLD\r\n");
         ASSERT_EQ(::symlink("real/DATA.DTA", path("HOP.DTA").c_str()), 0);
         ASSERT_EQ(::symlink(c.pointsTo.c_str(), path(c.link).c_str()), 0);
 
         save(path(c.link), {"NEW"});
-        EXPECT_EQ(readBytes(path(c.file)), "NEW\r\n");
+        EXPECT_EQ(readFile(path(c.file)), "NEW\r\n");
         struct stat st;
         ASSERT_EQ(::lstat(path(c.link).c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
         EXPECT_EQ(entries(path("real")), std::vector<std::string>{rt::splitPath(c.file).last});
-        unlock(dir_);
-        removeTree(dir_);
+        std::filesystem::remove_all(dir_);
         ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
     }
 }
 
 TEST_F(FilesTest, UnclosedSaveLeavesTheTargetUntouched) {
     const std::string name = path("TALO.DTA");
-    writeBytes(name, "OLD\r\n");
+    writeFile(name, "OLD\r\n");
     try {
         auto file = rt::OutputFile::create(name);
         for (int i = 0; i < 10000; ++i) file.writeLine("A LINE LONG ENOUGH TO FILL THE BUFFER SEVERAL TIMES");
-        EXPECT_EQ(readBytes(name), "OLD\r\n") << "the target changed before close";
+        EXPECT_EQ(readFile(name), "OLD\r\n") << "the target changed before close";
         EXPECT_EQ(entries(dir_).size(), 2u) << "no temporary file beside the target";
         throw std::runtime_error("unwinding");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_EQ(readBytes(name), "OLD\r\n");
+    EXPECT_EQ(readFile(name), "OLD\r\n");
     EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
 }
 
 TEST_F(FilesTest, MovedSavesKeepOneTemporaryFileEach) {
-    writeBytes(path("A.DTA"), "OLD A\r\n");
+    writeFile(path("A.DTA"), "OLD A\r\n");
     auto a = rt::OutputFile::create(path("A.DTA"));
     a.writeLine("NEW A");
     auto b = rt::OutputFile::create(path("B.DTA"));
@@ -454,8 +407,8 @@ TEST_F(FilesTest, MovedSavesKeepOneTemporaryFileEach) {
     rt::OutputFile c = std::move(a);
     c.writeLine("B2");
     c.close();
-    EXPECT_EQ(readBytes(path("A.DTA")), "OLD A\r\n");
-    EXPECT_EQ(readBytes(path("B.DTA")), "B1\r\nB2\r\n");
+    EXPECT_EQ(readFile(path("A.DTA")), "OLD A\r\n");
+    EXPECT_EQ(readFile(path("B.DTA")), "B1\r\nB2\r\n");
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"A.DTA", "B.DTA"}));
 }
 
@@ -480,7 +433,7 @@ TEST_F(FilesTest, RefusedAccessLeavesTheEarlierFile) {
         const std::string locked = path("locked");
         const std::string name = locked + "/TALO.DTA";
         ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
-        writeBytes(name, "OLD\r\n");
+        writeFile(name, "OLD\r\n");
         giveAway(locked);
         giveAway(name);
         ASSERT_EQ(::chmod(name.c_str(), c.fileMode), 0);
@@ -498,10 +451,10 @@ TEST_F(FilesTest, RefusedAccessLeavesTheEarlierFile) {
         EXPECT_NE(outcome.message.find(name), std::string::npos) << outcome.message;
         ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
         ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
-        EXPECT_EQ(readBytes(name), "OLD\r\n");
+        EXPECT_EQ(readFile(name), "OLD\r\n");
         EXPECT_EQ(entries(locked), std::vector<std::string>{"TALO.DTA"});
-        unlock(locked);
-        removeTree(locked);
+        TempDir::unlock(locked);
+        std::filesystem::remove_all(locked);
     }
 }
 
@@ -519,7 +472,7 @@ TEST_F(FilesTest, FileSizeLimitLeavesTheEarlierFile) {
     const std::string name = path("TALO.DTA");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeBytes(name, earlier);
+        writeFile(name, earlier);
         const Outcome outcome = inChild([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{4096, 4096};
@@ -546,13 +499,13 @@ TEST_F(FilesTest, FileSizeLimitLeavesTheEarlierFile) {
         EXPECT_EQ(outcome.number, rt::err::DiskFull) << outcome.message;
         EXPECT_EQ(outcome.message.rfind(std::string(c.failsIn) + ": Disk full writing " + name, 0), 0u)
             << outcome.message;
-        EXPECT_EQ(readBytes(name), earlier);
+        EXPECT_EQ(readFile(name), earlier);
         EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
     }
 }
 
 TEST_F(FilesTest, TooManyOpenFiles) {
-    writeBytes(path("TALO.DTA"), "OLD\r\n");
+    writeFile(path("TALO.DTA"), "OLD\r\n");
     for (bool saving : {false, true}) {
         SCOPED_TRACE(saving ? "save" : "read");
         const Outcome outcome = inChild([&] {
@@ -570,7 +523,7 @@ TEST_F(FilesTest, TooManyOpenFiles) {
                 readAllLines(path("TALO.DTA"));
         });
         EXPECT_EQ(outcome.number, rt::err::TooManyFiles) << outcome.message;
-        EXPECT_EQ(readBytes(path("TALO.DTA")), "OLD\r\n");
+        EXPECT_EQ(readFile(path("TALO.DTA")), "OLD\r\n");
         EXPECT_EQ(entries(dir_), std::vector<std::string>{"TALO.DTA"});
     }
 }
@@ -602,7 +555,7 @@ TEST_F(FilesTest, MatchingNamesListsRegularFilesIgnoringCaseInOrder) {
         EXPECT_EQ(rt::matchingNames(c.pattern, dir_), c.names);
     }
     {
-        InDirectory here(dir_);
+        CurrentDir here(dir_);
         EXPECT_EQ(rt::matchingNames("*.TXT"), std::vector<std::string>{"notes.txt"});
     }
     expectError([&] { rt::matchingNames("*.DTA", path("nodir")); }, rt::err::PathNotFound, "nodir");

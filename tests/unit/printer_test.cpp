@@ -1,28 +1,31 @@
-#include "elitepitch/errors.h"
 #include "platform/printer.h"
 #include "runtime/errors.h"
 #include "runtime/printer.h"
 
 #include <gtest/gtest.h>
 
-#include "support/mnemovar_session.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -50,10 +53,7 @@ protected:
     void SetUp() override { std::signal(SIGPIPE, SIG_DFL); }
 
     fs::path script(const std::string& name, const std::string& body) {
-        const fs::path path = dir / name;
-        writeFile(path, "#!/bin/sh\n" + body);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
+        return testing_support::writeScript(dir / name, body);
     }
 
     // Reads its input into the file named by its first argument, its other
@@ -110,12 +110,10 @@ TEST_F(PrinterTest, NoSettingSendsARawJobToTheSpoolerForEachOpen) {
     const fs::path bin = dir / "bin";
     fs::create_directory(bin);
     const fs::path jobs = dir / "jobs";
-    writeFile(bin / "lp",
-               "#!/bin/sh\n"
-               "echo 'request id is fake-1 (0 file(s))'\n"
-               "echo \"$*\" >> " + jobs.string() + ".args\n"
-               "cat >> " + jobs.string() + "\n");
-    fs::permissions(bin / "lp", fs::perms::owner_all);
+    testing_support::writeScript(bin / "lp",
+                                 "echo 'request id is fake-1 (0 file(s))'\n"
+                                 "echo \"$*\" >> " + jobs.string() + ".args\n"
+                                 "cat >> " + jobs.string() + "\n");
     ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
 
     for (const std::optional<std::string>& setting : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
@@ -164,12 +162,7 @@ TEST_F(PrinterTest, FailuresAreReportedWhereTheyHappen) {
         std::string says;
     };
     writeFile(dir / "plain", "");
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string sockPath = (dir / "sock").string();
-    sockPath.copy(addr.sun_path, sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const testing_support::SocketFile sock(dir / "sock");
     script("refuses.sh", "cat > /dev/null\necho\necho 'queue is disabled' >&2\nexit 1\n");
     script("killed.sh", "cat > /dev/null\nkill -9 $$\n");
     const int notReady = static_cast<int>(DeviceError::NotReady);
@@ -225,52 +218,152 @@ TEST_F(PrinterTest, FailuresAreReportedWhereTheyHappen) {
             EXPECT_FALSE(port.close().ok()) << "a lost job counts as printed";
         }
     }
-    ::close(sock);
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_FALSE(fs::exists("/dev/mnemovar-no-such-printer"));
 }
 
-TEST(PrinterErrors, DeviceErrorForEachWriteErrno) {
-    const std::vector<std::pair<int, DeviceError>> table = {
-        {ENOSPC, DeviceError::OutOfPaper}, {EFBIG, DeviceError::OutOfPaper},
-        {EDQUOT, DeviceError::OutOfPaper}, {EIO, DeviceError::WriteFault},
-        {EPIPE, DeviceError::WriteFault},  {ECONNRESET, DeviceError::WriteFault},
-        {ENODEV, DeviceError::NotReady},   {ENXIO, DeviceError::NotReady},
-        {EBUSY, DeviceError::NotReady},    {ETIMEDOUT, DeviceError::NotReady},
-        {EBADF, DeviceError::GeneralFailure}, {EINVAL, DeviceError::GeneralFailure},
-    };
-    for (const auto& [errnum, expected] : table)
-        EXPECT_EQ(plat::deviceErrorFor(errnum), expected) << std::strerror(errnum);
-}
+// A lower file size limit for this process, SIGXFSZ ignored meanwhile, both put back after.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousAction_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lower{bytes, saved_.rlim_max};
+        if (::setrlimit(RLIMIT_FSIZE, &lower) != 0) ADD_FAILURE() << "setrlimit: " << std::strerror(errno);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousAction_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-TEST(PrinterErrors, DosErrorForEachRefusedCall) {
-    const std::vector<std::pair<int, int>> table = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4}, {ENFILE, 4},
-        {EACCES, 5}, {EPERM, 5},   {EROFS, 5},        {EISDIR, 5}, {ETXTBSY, 5}, {ENOMEM, 8},
-        {EINVAL, 5},
-    };
-    for (const auto& [errnum, expected] : table)
-        EXPECT_EQ(elitepitch::dosErrorNumber(errnum), expected) << std::strerror(errnum);
-}
+private:
+    rlimit saved_{};
+    void (*previousAction_)(int) = SIG_DFL;
+};
 
-TEST(PrinterErrors, RuntimeNumberForEachFailure) {
+// A terminal line used as the printer, which hangs up when its other side closes.
+class TerminalLine {
+public:
+    TerminalLine() {
+        int slave = -1;
+        if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
+            throw std::system_error(errno, std::generic_category(), "openpty");
+        name_ = ::ttyname(slave);
+        ::close(slave);
+    }
+    ~TerminalLine() { hangUp(); }
+    TerminalLine(const TerminalLine&) = delete;
+    TerminalLine& operator=(const TerminalLine&) = delete;
+    const std::string& name() const { return name_; }
+    void hangUp() {
+        if (master_ >= 0) ::close(std::exchange(master_, -1));
+    }
+
+private:
+    int master_ = -1;
+    std::string name_;
+};
+
+// Printers failing as they do for a user, each seen by the port and by the
+// drill program's printer: the kind and number of the failure, the run-time
+// error the drill program reports.
+TEST_F(PrinterTest, RealFailuresGiveTheirDeviceErrorAndRuntimeNumber) {
+    // The printer of a case, made afresh for each look at it.
+    struct Printer {
+        std::string setting;
+        std::function<void()> failNow = [] {};  // what makes a printer that took a line fail
+        std::optional<TerminalLine> line;
+        std::optional<FileSizeLimit> limit;
+    };
+    enum class Stage { Open, FirstLine, Later };  // Later: after it took a first line
     struct Case {
-        PrinterStatus status;
-        bool opening;
-        int number;
+        std::string label;
+        std::function<void(Printer&)> make;
+        Stage stage;
+        Kind kind;
+        int number;  // errno, or the device error
+        int runtimeNumber;
     };
-    const auto device = [](DeviceError e) { return PrinterStatus::device(e, "m"); };
-    const std::vector<Case> table = {
-        {device(DeviceError::NotReady), true, rt::err::DeviceUnavailable},
-        {device(DeviceError::NotReady), false, rt::err::DeviceTimeout},
-        {device(DeviceError::OutOfPaper), false, rt::err::OutOfPaper},
-        {device(DeviceError::WriteFault), false, rt::err::DeviceFault},
-        {device(DeviceError::GeneralFailure), true, rt::err::DeviceIOError},
-        {PrinterStatus::system(ENOENT, "m"), true, rt::err::DeviceIOError},
+    const auto at = [](fs::path path) { return [path](Printer& p) { p.setting = path.string(); }; };
+    const int notReady = static_cast<int>(DeviceError::NotReady);
+    const int outOfPaper = static_cast<int>(DeviceError::OutOfPaper);
+    const int writeFault = static_cast<int>(DeviceError::WriteFault);
+    const int general = static_cast<int>(DeviceError::GeneralFailure);
+    const fs::path readsALine = script("reads-a-line.sh", "head -n 1 > /dev/null\n");
+    const std::vector<Case> cases = {
+        {"links that point at each other", at(dir / "loop-a"), Stage::Open, Kind::System, ELOOP,
+         rt::err::DeviceIOError},
+        {"name longer than the system takes", at(dir / std::string(NAME_MAX + 1, 'n')), Stage::Open, Kind::System,
+         ENAMETOOLONG, rt::err::DeviceIOError},
+        {"missing folder", at(dir / "missing/lpt1.prn"), Stage::Open, Kind::System, ENOENT, rt::err::DeviceIOError},
+        {"socket in place of a device", at(dir / "sock"), Stage::Open, Kind::Device, notReady,
+         rt::err::DeviceUnavailable},
+        {"command that cannot start", at("|" + (dir / "no-such-command").string()), Stage::Open, Kind::Device,
+         general, rt::err::DeviceIOError},
+        {"device that is full", at("/dev/full"), Stage::FirstLine, Kind::Device, outOfPaper, rt::err::OutOfPaper},
+        {"file at the size limit",
+         [&](Printer& p) {
+             p.setting = (dir / "limited.prn").string();
+             fs::remove(p.setting);
+             p.failNow = [&p] { p.limit.emplace(4096); };
+         },
+         Stage::Later, Kind::Device, outOfPaper, rt::err::OutOfPaper},
+        {"terminal line that hung up",
+         [](Printer& p) {
+             p.line.emplace();
+             p.setting = p.line->name();
+             p.failNow = [&p] { p.line->hangUp(); };
+         },
+         Stage::Later, Kind::Device, writeFault, rt::err::DeviceFault},
+        {"command that stopped reading", at("|" + readsALine.string()), Stage::Later, Kind::Device, writeFault,
+         rt::err::DeviceFault},
     };
-    for (const auto& c : table)
-        EXPECT_EQ(rt::printerErrorNumber(c.status, c.opening), c.number)
-            << static_cast<int>(c.status.kind) << " " << c.status.number << " " << c.opening;
+    ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
+    const testing_support::SocketFile sock(dir / "sock");
+    const std::string big(1 << 20, 'x');
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            Printer p;
+            c.make(p);
+            auto port = PrinterPort::open(p.setting);
+            PrinterStatus failure = port.openStatus();
+            if (c.stage != Stage::Open) {
+                ASSERT_TRUE(failure.ok()) << failure.message;
+                if (c.stage == Stage::Later) {
+                    ASSERT_TRUE(port.write("first line\r\n").ok());
+                    p.failNow();
+                }
+                failure = port.write(big);
+                p.limit.reset();
+            }
+            EXPECT_EQ(failure.kind, c.kind) << failure.message;
+            EXPECT_EQ(failure.number, c.number) << failure.message;
+        }
+        {
+            Printer p;
+            c.make(p);
+            ScopedEnv lpt1("LPT1", p.setting);
+            rt::Printer printer;
+            try {
+                if (c.stage == Stage::Later) {
+                    printer.line("first line");
+                    p.failNow();
+                }
+                printer.line(big);
+                p.limit.reset();
+                ADD_FAILURE() << "the printer took every line";
+            } catch (const rt::RuntimeError& e) {
+                p.limit.reset();
+                EXPECT_EQ(e.number(), c.runtimeNumber) << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind("printer LPT1 (" + p.setting + "): ", 0), 0u) << e.what();
+            }
+        }
+    }
 }
 
 TEST_F(PrinterTest, LinesEndInCrLfAndThePrinterOpensWithTheFirst) {

@@ -2,36 +2,31 @@
 // (a file or a command named by LPT1) read back byte for byte.
 #include <gtest/gtest.h>
 
-#include "support/mnemovar_session.h"
+#include "support/child_process.h"
+#include "support/ci.h"
+#include "support/files.h"
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const std::string Binary = MNEMOVAR_BINARY_DIR "/elitepitch/elitepitch";
 const std::string Message = "Your printer has been initialized for Elite printing (i.e. 12 cpi)";
@@ -49,7 +44,7 @@ using testing_support::writeFile;
 
 enum class Stdout { Pipe, File, Closed, BrokenPipe, FullDevice };
 
-using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+using testing_support::EnvChanges;
 
 struct Launch {
     std::vector<std::string> args;
@@ -74,97 +69,59 @@ struct Launch {
     Launch& running(std::string path) { program = std::move(path); return *this; }
 };
 
-// One run of the program in its own process group.
+// A pipe whose read end is gone: every write to it breaks the pipe.
+class BrokenPipe {
+public:
+    BrokenPipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+        ::close(ends[0]);
+        writeEnd_ = ends[1];
+    }
+    ~BrokenPipe() { ::close(writeEnd_); }
+    BrokenPipe(const BrokenPipe&) = delete;
+    BrokenPipe& operator=(const BrokenPipe&) = delete;
+    int writeEnd() const { return writeEnd_; }
+
+private:
+    int writeEnd_ = -1;
+};
+
+testing_support::Stream streamFor(Stdout out, const fs::path& outFile, const BrokenPipe& broken) {
+    using testing_support::Stream;
+    switch (out) {
+    case Stdout::Pipe: return Stream::pipe();
+    case Stdout::File: return Stream::toFile(outFile);
+    case Stdout::Closed: return Stream::closed();
+    case Stdout::BrokenPipe: return Stream::descriptor(broken.writeEnd());
+    case Stdout::FullDevice: return Stream::toFile("/dev/full");
+    }
+    throw std::invalid_argument("stdout");
+}
+
+testing_support::ProcessOptions optionsFor(const Launch& launch, const fs::path& outFile,
+                                           const BrokenPipe& broken) {
+    testing_support::ProcessOptions o;
+    o.argv = {launch.program};
+    o.argv.insert(o.argv.end(), launch.args.begin(), launch.args.end());
+    o.env = launch.env;
+    o.out = streamFor(launch.out, outFile, broken);
+    o.fileSizeLimit = launch.fileSizeLimit;
+    o.user = launch.user;
+    return o;
+}
+
+// One run of the program; the end of the object also ends what it left running,
+// such as a printer command.
 class Child {
 public:
     Child(const Launch& launch, const fs::path& outFile)
-        : outFile_(outFile), toFile_(launch.out == Stdout::File) {
-        // Later changes of a name win.
-        std::vector<std::pair<std::string, std::optional<std::string>>> changes;
-        for (const auto& change : launch.env) {
-            std::erase_if(changes, [&](const auto& c) { return c.first == change.first; });
-            changes.push_back(change);
-        }
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            bool changed = false;
-            for (const auto& change : changes) changed |= change.first == name;
-            if (!changed) env.push_back(entry);
-        }
-        for (const auto& [name, value] : changes)
-            if (value) env.push_back(name + "=" + *value);
-        std::vector<std::string> args{launch.program};
-        args.insert(args.end(), launch.args.begin(), launch.args.end());
-        auto pointers = [](std::vector<std::string>& v) {
-            std::vector<char*> p;
-            for (auto& s : v) p.push_back(s.data());
-            p.push_back(nullptr);
-            return p;
-        };
-        auto argv = pointers(args);
-        auto envp = pointers(env);
-
-        int ends[2] = {-1, -1};
-        if (launch.out == Stdout::Pipe || launch.out == Stdout::BrokenPipe) {
-            if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-            // With no read end left anywhere, every write breaks the pipe.
-            if (launch.out == Stdout::BrokenPipe) ::close(std::exchange(ends[0], -1));
-        }
-        int outFd = ends[1];
-        if (launch.out == Stdout::File)
-            outFd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (launch.out == Stdout::FullDevice) outFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            if (launch.out == Stdout::Closed)
-                ::close(1);
-            else
-                ::dup2(outFd, 1);
-            for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) std::signal(sig, SIG_DFL);
-            if (launch.fileSizeLimit) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            if (launch.user && (::setgid(*launch.user) != 0 || ::setuid(*launch.user) != 0)) ::_exit(126);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        if (outFd >= 0) ::close(outFd);
-        readFd_ = ends[0];
-    }
-
-    ~Child() {
-        if (readFd_ >= 0) ::close(readFd_);
-        if (pid_ > 0) {
-            // Also ends what it left running, such as a printer command.
-            ::kill(-pid_, SIGKILL);
-            if (!reaped_) ::waitpid(pid_, nullptr, 0);
-        }
-    }
+        : outFile_(outFile), toFile_(launch.out == Stdout::File), process_(optionsFor(launch, outFile, broken_)) {}
 
     // Reads the pipe until it has given n bytes in all, or ends.
-    std::string readUpTo(std::size_t n) {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (readFd_ >= 0 && out_.size() < n && Clock::now() < deadline) {
-            pollfd ready{readFd_, POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) continue;
-            char buf[4096];
-            const ssize_t got = ::read(readFd_, buf, std::min(sizeof buf, n - out_.size()));
-            if (got <= 0) {
-                ::close(std::exchange(readFd_, -1));
-                break;
-            }
-            out_.append(buf, static_cast<std::size_t>(got));
-        }
-        return out_;
-    }
+    std::string readUpTo(std::size_t n) { return process_.readStdout(n, std::chrono::seconds(30)); }
 
-    void signal(int sig) { ::kill(pid_, sig); }
+    void signal(int sig) { process_.signal(sig); }
 
     struct Result {
         int exitCode = -1;  // -1 if it did not exit by itself
@@ -173,31 +130,22 @@ public:
     };
 
     Result finish() {
-        readUpTo(std::string::npos);
         Result result;
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                ADD_FAILURE() << "elitepitch did not end";
-                return result;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!process_.wait(std::chrono::seconds(30))) {
+            ADD_FAILURE() << "elitepitch did not end";
+            return result;
         }
-        reaped_ = true;
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
-        result.out = toFile_ ? readFile(outFile_) : out_;
+        result.exitCode = process_.exitCode();
+        result.termSignal = process_.termSignal();
+        result.out = toFile_ ? readFile(outFile_) : process_.stdoutText();
         return result;
     }
 
 private:
     fs::path outFile_;
     bool toFile_;
-    pid_t pid_ = -1;
-    int readFd_ = -1;
-    bool reaped_ = false;
-    std::string out_;
+    BrokenPipe broken_;
+    testing_support::ChildProcess process_;
 };
 
 class ElitepitchTest : public ::testing::Test {
@@ -210,10 +158,7 @@ protected:
     }
 
     fs::path script(const std::string& name, const std::string& body) {
-        const fs::path path = dir / name;
-        writeFile(path, "#!/bin/sh\n" + body);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
+        return testing_support::writeScript(dir / name, body);
     }
 
     static std::string report(const std::string& number, const std::string& at) {
@@ -258,15 +203,15 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
         EnvChanges env;
     };
     writeFile(dir / "plain", "");
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    (dir / "sock").string().copy(addr.sun_path, sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const testing_support::SocketFile sock(dir / "sock");
     fs::create_directory(dir / "empty");
+    ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
     const std::vector<Case> cases = {
         {"missing folder", (dir / "missing/lpt1.prn").string(), "002", {}},
         {"file as folder", (dir / "plain/lpt1.prn").string(), "003", {}},
+        {"links that point at each other", (dir / "loop-a").string(), "003", {}},
+        {"name longer than the system takes", (dir / std::string(NAME_MAX + 1, 'n')).string(), "003", {}},
         {"folder", dir.string(), "005", {}},
         {"socket", (dir / "sock").string(), "152", {}},
         {"missing command", "|" + (dir / "no-such-command").string() + " -x", "162", {}},
@@ -279,25 +224,29 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
         EXPECT_EQ(result.out, report(c.number, "0000:0010"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
     }
-    ::close(sock);
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_FALSE(fs::exists(printerFile));
 }
 
 TEST_F(ElitepitchTest, PrinterOpenRefusedToAnOrdinaryUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
-    // The user can run a copy of the program but cannot reach the printer file.
+    if (::geteuid() != 0) SKIP_UNLESS_CI("running the program as another user needs root");
+    // The user can run a copy of the program but cannot reach or change the printer file.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(dir / "bin");
     fs::copy_file(Binary, dir / "bin/elitepitch");
     fs::create_directory(dir / "private");
     fs::permissions(dir / "private", fs::perms::owner_all);
-    const auto result = run(Launch()
-                                .set("LPT1", (dir / "private/lpt1.prn").string())
-                                .asUser(65534)
-                                .running((dir / "bin/elitepitch").string()));
-    EXPECT_EQ(result.out, report("005", "0000:0010"));
-    EXPECT_EQ(result.exitCode, 5);
+    writeFile(dir / "read-only.prn", "kept");
+    fs::permissions(dir / "read-only.prn", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const char* printer : {"private/lpt1.prn", "read-only.prn"}) {
+        SCOPED_TRACE(printer);
+        const auto result = run(
+            Launch().set("LPT1", (dir / printer).string()).asUser(65534).running((dir / "bin/elitepitch").string()));
+        EXPECT_EQ(result.out, report("005", "0000:0010"));
+        EXPECT_EQ(result.exitCode, 5);
+    }
+    EXPECT_FALSE(fs::exists(dir / "private/lpt1.prn"));
+    EXPECT_EQ(readFile(dir / "read-only.prn"), "kept");
 }
 
 TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
@@ -306,21 +255,24 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
         std::optional<std::string> lpt1;
         std::string number;
         EnvChanges env;
+        std::optional<rlim_t> room;  // on disk, for the printer file
     };
     script("refuses.sh", "cat > /dev/null\necho 'queue disabled' >&2\nexit 1\n");
     fs::create_directory(dir / "bin");
-    writeFile(dir / "bin/lp", "#!/bin/sh\ncat > /dev/null\nexit 1\n");
-    fs::permissions(dir / "bin/lp", fs::perms::owner_all);
+    testing_support::writeScript(dir / "bin/lp", "cat > /dev/null\nexit 1\n");
     const std::vector<Case> cases = {
-        {"out of paper", "/dev/full", "159", {}},
-        {"command that does not read", "|false", "160", {}},
-        {"command that refuses the job", "|" + (dir / "refuses.sh").string(), "160", {}},
+        {"out of paper", "/dev/full", "159", {}, std::nullopt},
+        {"printer file at the size limit", printerFile.string(), "159", {}, 1},
+        {"command that does not read", "|false", "160", {}, std::nullopt},
+        {"command that refuses the job", "|" + (dir / "refuses.sh").string(), "160", {}, std::nullopt},
         {"spooler that refuses the job", std::nullopt, "160",
-         {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}}},
+         {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = run(Launch().with(c.env).set("LPT1", c.lpt1));
+        Launch launch = Launch().with(c.env).set("LPT1", c.lpt1);
+        if (c.room) launch.roomOnDisk(*c.room);
+        const auto result = run(launch);
         EXPECT_EQ(result.out, lineEnds(24) + report(c.number, "0000:0051"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
     }
