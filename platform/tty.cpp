@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/printer.h"
 #include "platform/renderer.h"
 
 namespace plat::tty {
@@ -56,6 +57,7 @@ void enter() {
 }
 
 void onTerminate(int sig) {
+    endPrinterCommands();
     restore();
     std::signal(sig, SIG_DFL);
     std::raise(sig);  // delivered when the handler returns

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/mnemovar_session.h"
+#include "support/process_probe.h"
 
 #include <cerrno>
 #include <chrono>
@@ -381,16 +382,26 @@ TEST_F(ElitepitchTest, ScreenThatCannotBeWrittenStopsBeforeThePrinter) {
     }
 }
 
+// A break ends the run at once with 255 and no report; any other end comes as
+// that signal. Either way the printer command that was running ends too.
 TEST_F(ElitepitchTest, BreakEndsTheRunAtOnceWithoutAReport) {
-    for (int sig : {SIGINT, SIGQUIT}) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        // The printer command never ends, so the run waits at the printer.
-        Child child(Launch().set("LPT1", "|sleep 60"), dir / "unused");
+        const fs::path pidFile = dir / ("printer-" + std::to_string(sig) + ".pid");
+        // The printer command never reads, so the run waits at the printer.
+        Child child(Launch().set("LPT1", testing_support::stuckPrinterCommand(dir / "stuck.sh", pidFile)),
+                    dir / "unused");
         ASSERT_EQ(child.readUpTo(48), lineEnds(24));
+        const pid_t printer = testing_support::notedPid(pidFile);
+        ASSERT_GT(printer, 0);
         child.signal(sig);
         const auto result = child.finish();
-        EXPECT_EQ(result.exitCode, 255);
+        const bool isBreak = sig == SIGINT || sig == SIGQUIT;
+        EXPECT_EQ(result.exitCode, isBreak ? 255 : -1);
+        EXPECT_EQ(result.termSignal, isBreak ? 0 : sig);
         EXPECT_EQ(result.out, lineEnds(24));
+        EXPECT_TRUE(testing_support::processEnded(printer));
+        if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
     }
 }
 

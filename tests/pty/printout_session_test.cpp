@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/mnemovar_session.h"
+#include "support/process_probe.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -74,4 +75,22 @@ TEST(PrintoutSession, PrinterFailureEndsTheRunWithAReportAndTheTerminalRestored)
         EXPECT_TRUE((m.c_lflag & ICANON) && (m.c_lflag & ECHO));
         EXPECT_TRUE(s.t().cursorVisible());
     }
+}
+
+TEST(PrintoutSession, TerminatingSignalAlsoEndsThePrinterCommand) {
+    TempDir out;
+    const fs::path pidFile = out.path() / "printer.pid";
+    MnemovarSession s("/usr/bin:/bin", true, withPrinter(stuckPrinterCommand(out.path() / "stuck.sh", pidFile)));
+    ASSERT_TRUE(s.atMenu());
+    ASSERT_TRUE(s.typePairs({{"q", "a"}})) << s.t().screenText();
+    s.line("5");
+    ASSERT_TRUE(s.t().waitForText("(Y/N) ? "));
+    s.line("Y");
+    const pid_t printer = notedPid(pidFile);
+    ASSERT_GT(printer, 0);
+    s.t().signal(SIGTERM);
+    ASSERT_TRUE(s.t().waitForExit());
+    EXPECT_EQ(s.t().termSignal(), SIGTERM);
+    EXPECT_TRUE(processEnded(printer));
+    if (!processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
 }
