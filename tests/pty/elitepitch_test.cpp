@@ -203,8 +203,10 @@ private:
 
 class ElitepitchTest : public ::testing::Test {
 protected:
-    // LPT1 is the printer file unless the launch says otherwise.
+    // LPT1 is the printer file and the printer's pitch is kept in the test's
+    // folder, unless the launch says otherwise.
     Child::Result run(Launch launch) {
+        launch.env.insert(launch.env.begin(), {"XDG_STATE_HOME", (dir / "state").string()});
         launch.env.insert(launch.env.begin(), {"LPT1", printerFile.string()});
         Child child(launch, dir / "stdout.txt");
         return child.finish();
@@ -264,7 +266,7 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
     addr.sun_family = AF_UNIX;
     (dir / "sock").string().copy(addr.sun_path, sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    fs::create_directory(dir / "empty");
+    fs::create_directories(dir / "unreadable/mnemovar/default-queue.pitch");
     const std::vector<Case> cases = {
         {"missing folder", (dir / "missing/lpt1.prn").string(), "002", {}},
         {"file as folder", (dir / "plain/lpt1.prn").string(), "003", {}},
@@ -272,7 +274,9 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
         {"socket", (dir / "sock").string(), "152", {}},
         {"missing command", "|" + (dir / "no-such-command").string() + " -x", "162", {}},
         {"bar alone", "|", "162", {}},
-        {"no spooler", std::nullopt, "162", {{"PATH", (dir / "empty").string()}}},
+        {"printer's pitch that cannot be read", std::nullopt, "005",
+         {{"XDG_STATE_HOME", (dir / "unreadable").string()}}},
+        {"queue that is no name", "lp:two words", "162", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -309,21 +313,41 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
         EnvChanges env;
     };
     script("refuses.sh", "cat > /dev/null\necho 'queue disabled' >&2\nexit 1\n");
-    fs::create_directory(dir / "bin");
-    writeFile(dir / "bin/lp", "#!/bin/sh\ncat > /dev/null\nexit 1\n");
-    fs::permissions(dir / "bin/lp", fs::perms::owner_all);
     const std::vector<Case> cases = {
         {"out of paper", "/dev/full", "159", {}},
         {"command that does not read", "|false", "160", {}},
         {"command that refuses the job", "|" + (dir / "refuses.sh").string(), "160", {}},
-        {"spooler that refuses the job", std::nullopt, "160",
-         {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}}},
+        {"printer's pitch that cannot be kept", std::nullopt, "002",
+         {{"XDG_STATE_HOME", "/proc/self/mnemovar-test"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto result = run(Launch().with(c.env).set("LPT1", c.lpt1));
         EXPECT_EQ(result.out, lineEnds(24) + report(c.number, "0000:0051"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
+    }
+}
+
+// On a spooler queue the printer is a text printer: ESC M sets the pitch it
+// keeps for the queue, and a job of that alone goes to no queue at all.
+TEST_F(ElitepitchTest, TextPrinterKeepsElitePitchAndPrintsNothing) {
+    fs::create_directory(dir / "bin");
+    writeFile(dir / "bin/lp", "#!/bin/sh\ncat > " + (dir / "job").string() + "\n");
+    fs::permissions(dir / "bin/lp", fs::perms::owner_all);
+    const EnvChanges spooler = {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}};
+    struct Case {
+        std::optional<std::string> lpt1;
+        std::string file;
+    };
+    for (const Case& c : {Case{std::nullopt, "default-queue.pitch"}, Case{"", "default-queue.pitch"},
+                          Case{"lp:office", "queue-office.pitch"}}) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dir / "state");
+        const auto result = run(Launch().with(spooler).set("LPT1", c.lpt1));
+        EXPECT_EQ(result.out, FullScreen);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(readFile(dir / "state/mnemovar" / c.file), "cpi 12\n");
+        EXPECT_FALSE(fs::exists(dir / "job"));
     }
 }
 
