@@ -11,6 +11,12 @@ namespace {
 using plat::interpretEpson;
 using plat::PrinterPitch;
 
+// All the bytes of a literal, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 constexpr PrinterPitch Pica{10, false};
 constexpr PrinterPitch Elite{12, false};
 
@@ -25,7 +31,7 @@ TEST(TextPrinter, TextAndLineEnds) {
         {"code page 437 letters and boxes", "Caf\x82 cr\x8Ame \xB0\xB1\xB2 \xAB \xC9\xCD\xBB", "Café crème ░▒▓ ½ ╔═╗"},
         {"control bytes print nothing", "a\x01\x07\x08\x0b\x0e\x14\x18\x1a\x7f" "b", "ab"},
         {"a tab moves on", "a\tb", "a\tb"},
-        {"NUL prints nothing", std::string("a\0b", 3), "ab"},
+        {"NUL prints nothing", bytes("a\0b"), "ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -80,15 +86,15 @@ TEST(TextPrinter, OtherCommandsAreSkippedWhole) {
         {"no parameters", "[\x1b" "E\x1b" "4\x1b" "5]"},
         {"one parameter", "[\x1b!A\x1b-1\x1bW1\x1bwM\x1b" "3P]"},
         {"two parameters", "[\x1b$MP\x1b\\ab]"},
-        {"three", std::string("[\x1bXMPg\x1b:\0AB]", 12)},
-        {"ESC C n and ESC C NUL n", std::string("[\x1b" "CM\x1b" "C\0M]", 10)},
-        {"ESC ( with its length", std::string("[\x1b(U\x01\0M\x1b(-\x03\0MPg]", 19)},
-        {"bit image ESC K", std::string("[\x1bK\x03\0MPg]", 10)},
-        {"bit image ESC * three bytes a column", std::string("[\x1b*\x27\x02\0MPgMPg]", 13)},
-        {"tab stops to NUL", std::string("[\x1b" "D\x08\x10M\0]", 8)},
-        {"raster band, plain", std::string("[\x1b.\0\x0a\x0a\x02\x09\0MPgM]", 14)},
-        {"raster band, run-length", std::string("[\x1b.\x01\x0a\x0a\x01\x20\0\x01MP\xffg]", 15)},
-        {"user characters", std::string("[\x1b&\0AA\0\x01\0MPg]", 13)},
+        {"three", bytes("[\x1bXMPg\x1b:\0AB]")},
+        {"ESC C n and ESC C NUL n", bytes("[\x1b" "CM\x1b" "C\0M]")},
+        {"ESC ( with its length", bytes("[\x1b(U\x01\0M\x1b(-\x03\0MPg]")},
+        {"bit image ESC K", bytes("[\x1bK\x03\0MPg]")},
+        {"bit image ESC * three bytes a column", bytes("[\x1b*\x27\x02\0MPgMPg]")},
+        {"tab stops to NUL", bytes("[\x1b" "D\x08\x10M\0]")},
+        {"raster band, plain", bytes("[\x1b.\0\x0a\x0a\x02\x09\0MPgM]")},
+        {"raster band, run-length", bytes("[\x1b.\x01\x0a\x0a\x01\x20\0\x01MP\xffg]")},
+        {"user characters", bytes("[\x1b&\0AA\0\x01\0MPg]")},
         {"unknown letter alone", "[\x1b" "~]"},
     };
     for (const auto& c : cases) {
@@ -98,7 +104,7 @@ TEST(TextPrinter, OtherCommandsAreSkippedWhole) {
         EXPECT_EQ(out.after, Pica);
     }
     // A command cut short by the end of the job takes the rest.
-    EXPECT_EQ(interpretEpson(std::string("x\x1bK\x10\0MP", 7), Pica).text, "x");
+    EXPECT_EQ(interpretEpson(bytes("x\x1bK\x10\0MP"), Pica).text, "x");
 }
 
 TEST(PrinterState, FileTextReadsBack) {
