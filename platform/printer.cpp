@@ -166,11 +166,12 @@ PrinterStatus PrinterPort::close() {
     if (std::exchange(jobLost_, false)) return fail(DeviceError::WriteFault, "the job was cut short");
     if (child_ >= 0) {
         const int status = awaitCommand();
-        if (std::exchange(jobLost_, false))
-            return fail(DeviceError::WriteFault, program_ + " stopped reading: " + commandOutcome(status));
+        const bool unread = std::exchange(jobLost_, false);
         const bool printed = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         const std::string outcome = commandOutcome(status);
         if (!printed) return fail(DeviceError::WriteFault, "the job was not accepted: " + outcome);
+        // Ended well, but without the end of the job.
+        if (unread) return fail(DeviceError::WriteFault, program_ + " stopped reading: " + outcome);
         return PrinterStatus::success();
     }
     if (fd_ < 0) return PrinterStatus::success();

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -129,7 +130,7 @@ protected:
 
     std::string whyItCannotRun() {
         if (::geteuid() != 0) return "starting a CUPS scheduler needs root";
-        for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp"}) {
+        for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp", "cupsreject"}) {
             auto found = findProgram(tool);
             if (!found) return std::string("no ") + tool + " (Debian packages cups, cups-client)";
             tools[tool] = *found;
@@ -358,6 +359,34 @@ TEST_F(SpoolerTest, MnemovarPrintsThePairsAsOneTextJob) {
               "THIS IS QUESTION AND ANSWER # 1 \nCafé crème?\n░▒▓ ½\n\n\n"
               "THIS IS QUESTION AND ANSWER # 2 \n\nno question\n\n\n")
         << log();
+}
+
+// A queue that is not there or refuses jobs: the report names the queue and
+// gives what lp said, and the pitch the job set is not kept.
+TEST_F(SpoolerTest, RefusedJobIsAFailureNamingTheQueue) {
+    std::string said;
+    ASSERT_EQ(tool("cupsreject", {PdfQueue}, &said), 0) << said;
+    struct Case {
+        std::string lpt1, lpSays;
+    };
+    const std::vector<Case> cases = {
+        {"lp:no-such-queue", "The printer or class does not exist."},
+        {"lp:" + PdfQueue, "not accepting jobs"},
+    };
+    std::vector<std::unique_ptr<testing_support::ScopedEnv>> env;
+    for (const auto& [name, value] : schedulerEnv())
+        env.push_back(std::make_unique<testing_support::ScopedEnv>(name.c_str(), value));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lpt1);
+        auto port = plat::PrinterPort::open(c.lpt1);
+        ASSERT_TRUE(port.openStatus().ok()) << port.openStatus().message;
+        ASSERT_TRUE(port.write("\x1bMTHIS IS QUESTION AND ANSWER # 1 \r\n").ok());
+        const auto status = port.close();
+        EXPECT_EQ(status.message.rfind("printer LPT1 (" + c.lpt1 + "): write fault (the job was not accepted: lp "
+                                       "exited with status 1: lp: ", 0), 0u) << status.message;
+        EXPECT_NE(status.message.find(c.lpSays), std::string::npos) << status.message;
+    }
+    EXPECT_FALSE(fs::exists(pitchHome / "mnemovar"));
 }
 
 // On the PDF queue the printed characters are measured: 7.2 points apart at
