@@ -373,8 +373,10 @@ TEST_F(SpoolerTest, RefusedJobIsAFailureNamingTheQueue) {
         {"lp:no-such-queue", "The printer or class does not exist."},
         {"lp:" + PdfQueue, "not accepting jobs"},
     };
+    // The names stay alive as long as the settings that point at them.
+    const auto vars = schedulerEnv();
     std::vector<std::unique_ptr<testing_support::ScopedEnv>> env;
-    for (const auto& [name, value] : schedulerEnv())
+    for (const auto& [name, value] : vars)
         env.push_back(std::make_unique<testing_support::ScopedEnv>(name.c_str(), value));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lpt1);
