@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,25 @@ TEST(PrinterState, FileTextReadsBack) {
     EXPECT_EQ(plat::formatPitch(Elite), "cpi 12\n");
     for (const std::string bad : {"", "cpi 12", "cpi 11\n", "cpi 12\ncpi 12\n", "CPI 12\n", "cpi 12 condensed \n"})
         EXPECT_FALSE(plat::parsePitch(bad)) << bad;
+}
+
+TEST(PrinterState, FileOfEachQueueUnderTheUsersStateFolder) {
+    struct Case {
+        std::optional<std::string> stateHome;
+        std::string queue, path;
+    };
+    const std::vector<Case> cases = {
+        {"/s", "", "/s/mnemovar/default-queue.pitch"},
+        {"/s/", "office", "/s/mnemovar/queue-office.pitch"},
+        {std::nullopt, "", "/h/.local/state/mnemovar/default-queue.pitch"},
+        {"", "", "/h/.local/state/mnemovar/default-queue.pitch"},
+        {"relative/state", "q", "/h/.local/state/mnemovar/queue-q.pitch"},
+    };
+    testing_support::ScopedEnv home("HOME", "/h");
+    for (const auto& c : cases) {
+        testing_support::ScopedEnv stateHome("XDG_STATE_HOME", c.stateHome);
+        EXPECT_EQ(plat::pitchStatePath(c.queue), c.path) << c.stateHome.value_or("(unset)");
+    }
 }
 
 }  // namespace
