@@ -112,8 +112,14 @@ PrinterStatus PrinterPort::startCommand(const std::vector<std::string>& words) {
     for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    // Signals wait until the command is known to endPrinterCommands.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
     pid_t pid = -1;
     const int err = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    if (err == 0) track(pid);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(readEnd);
@@ -123,7 +129,6 @@ PrinterStatus PrinterPort::startCommand(const std::vector<std::string>& words) {
         return fail(DeviceError::GeneralFailure, "cannot start " + program_ + ": " + std::strerror(err));
     }
     child_ = pid;
-    track(pid);
     fd_ = writeEnd;
     return PrinterStatus::success();
 }
