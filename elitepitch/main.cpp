@@ -19,15 +19,25 @@ constexpr char ElitePitchBytes[] = {27, 77};  // ESC M
 constexpr std::string_view ElitePitch(ElitePitchBytes, sizeof ElitePitchBytes);
 constexpr std::string_view Done = "Your printer has been initialized for Elite printing (i.e. 12 cpi)\r\n";
 
-extern "C" void onBreak(int) { _exit(255); }
+extern "C" void onBreak(int) {
+    plat::endPrinterCommands();
+    _exit(255);
+}
+
+// Any other end also ends a printer command that is running, then comes as it would.
+extern "C" void onTerminate(int sig) {
+    plat::endPrinterCommands();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 // Ctrl-C and Ctrl-\ end the run at once, unless whoever started it ignores them.
 void catchBreaks() {
-    for (int sig : {SIGINT, SIGQUIT}) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         struct sigaction current {};
         if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
-        action.sa_handler = onBreak;
+        action.sa_handler = sig == SIGINT || sig == SIGQUIT ? onBreak : onTerminate;
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
     }

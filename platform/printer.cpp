@@ -59,12 +59,16 @@ PrinterPort PrinterPort::open(std::string_view setting) {
     ignoreBrokenPipes();
     PrinterPort port;
     if (setting.empty()) {
-        port.name_ = "printer LPT1 (lp -o raw)";
-        port.openStatus_ = port.startCommand({"lp", "-o", "raw"});
+        port.name_ = "printer LPT1 (default queue)";
+        port.openStatus_ = port.openText("");
         return port;
     }
     port.name_ = "printer LPT1 (" + std::string(setting) + ")";
-    if (setting.front() == '|') {
+    if (setting.starts_with("lp:")) {
+        const std::string queue(setting.substr(3));
+        port.openStatus_ = isQueueName(queue) ? port.openText(queue)
+                                              : port.fail(DeviceError::GeneralFailure, "no queue name after lp:");
+    } else if (setting.front() == '|') {
         const auto words = splitWords(setting.substr(1));
         port.openStatus_ = words.empty() ? port.fail(DeviceError::GeneralFailure, "no command after |")
                                          : port.startCommand(words);
@@ -75,8 +79,10 @@ PrinterPort PrinterPort::open(std::string_view setting) {
 }
 
 PrinterStatus PrinterPort::openPath(const std::string& path) {
-    // A missing device under /dev is not ready; it must not become a file there.
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    // A missing device under /dev must not become a file there.
+    // A FIFO or device that nobody reads is not ready either, rather than an
+    // open that never returns: opened without waiting, then made to wait.
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (path.rfind("/dev/", 0) != 0) flags |= O_CREAT;
     int fd;
     do fd = ::open(path.c_str(), flags, 0666);
@@ -87,6 +93,8 @@ PrinterStatus PrinterPort::openPath(const std::string& path) {
         if (deviceErrorFor(e) == DeviceError::NotReady) return fail(DeviceError::NotReady, std::strerror(e));
         return PrinterStatus::system(e, name_ + ": cannot open: " + std::strerror(e));
     }
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
     fd_ = fd;
     return PrinterStatus::success();
 }
@@ -98,7 +106,8 @@ PrinterPort::PrinterPort(PrinterPort&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       child_(std::exchange(other.child_, -1)),
       childErr_(std::exchange(other.childErr_, -1)),
-      jobLost_(std::exchange(other.jobLost_, false)) {}
+      jobLost_(std::exchange(other.jobLost_, false)),
+      text_(std::exchange(other.text_, std::nullopt)) {}
 
 PrinterPort& PrinterPort::operator=(PrinterPort&& other) noexcept {
     if (this != &other) {
@@ -110,6 +119,7 @@ PrinterPort& PrinterPort::operator=(PrinterPort&& other) noexcept {
         child_ = std::exchange(other.child_, -1);
         childErr_ = std::exchange(other.childErr_, -1);
         jobLost_ = std::exchange(other.jobLost_, false);
+        text_ = std::exchange(other.text_, std::nullopt);
     }
     return *this;
 }
@@ -122,6 +132,10 @@ PrinterStatus PrinterPort::fail(DeviceError error, const std::string& why) const
 
 PrinterStatus PrinterPort::write(std::string_view bytes) {
     if (!openStatus_.ok()) return openStatus_;
+    if (text_) {
+        text_->bytes += bytes;
+        return PrinterStatus::success();
+    }
     if (fd_ < 0) return fail(DeviceError::GeneralFailure, "the printer is not open");
     const WriteResult result = writeAll(fd_, bytes);
     if (result.ok()) return PrinterStatus::success();
@@ -135,12 +149,16 @@ PrinterStatus PrinterPort::write(std::string_view bytes) {
 
 PrinterStatus PrinterPort::close() {
     if (!openStatus_.ok()) return openStatus_;
+    if (text_) return closeText();
     if (std::exchange(jobLost_, false)) return fail(DeviceError::WriteFault, "the job was cut short");
     if (child_ >= 0) {
         const int status = awaitCommand();
+        const bool unread = std::exchange(jobLost_, false);
         const bool printed = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         const std::string outcome = commandOutcome(status);
         if (!printed) return fail(DeviceError::WriteFault, "the job was not accepted: " + outcome);
+        // Ended well, but without the end of the job.
+        if (unread) return fail(DeviceError::WriteFault, program_ + " stopped reading: " + outcome);
         return PrinterStatus::success();
     }
     if (fd_ < 0) return PrinterStatus::success();

@@ -1,7 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/printer_pitch.h"
 
 #include <sys/types.h>
 
@@ -27,13 +30,23 @@ struct PrinterStatus {
 // The device error a failed printer write with this errno stands for.
 DeviceError deviceErrorFor(int errnum);
 
+// Whether CUPS takes this as a queue name: printable, no blank, / \ ? ' " or #, at most 127 bytes.
+bool isQueueName(std::string_view name);
+
+// Ends the printer commands running now (SIGTERM); safe in a signal handler.
+void endPrinterCommands() noexcept;
+
 // The printer on LPT1. The environment variable LPT1 says where it goes:
-//   unset or empty   the spooler's default queue, raw, through `lp -o raw`
+//   unset or empty   a text printer on the spooler's default queue
+//   lp:QUEUE         a text printer on that queue
 //   |COMMAND ARGS    that command (words split on blanks, no shell) reads the bytes
 //   PATH             that device, or that file appended to
-// Each open and close of a spooler or command printer is one job. Opening
-// makes SIGPIPE ignored if it had its default action, so a printer that
-// stops reading is a write fault rather than the end of the program.
+// A text printer reads the bytes as an Epson printer would (text_printer.h)
+// and hands each job to `lp` as UTF-8 text at its pitch, which it keeps
+// between runs (printer_state.h). Each open and close of a spooler or
+// command printer is one job. Opening makes SIGPIPE ignored if it had its
+// default action, so a printer that stops reading is a write fault rather
+// than the end of the program.
 class PrinterPort {
 public:
     // Opens the printer LPT1 names now.
@@ -64,8 +77,11 @@ private:
     static int aboveStdio(int fd);  // moves fd past 0-2, so a closed standard stream is never taken
     PrinterStatus fail(DeviceError error, const std::string& why) const;
     PrinterStatus openPath(const std::string& path);
+    PrinterStatus openText(const std::string& queue);
+    PrinterStatus closeText();
     PrinterStatus startCommand(const std::vector<std::string>& words);
     int awaitCommand();  // closes the command's input, gives its wait status or -1
+    bool leftUnread();   // waits for the command to read all it was given or to go
     std::string commandOutcome(int waitStatus);
     void release() noexcept;
 
@@ -76,6 +92,16 @@ private:
     pid_t child_ = -1;      // the command, while its job runs
     int childErr_ = -1;     // holds what the command wrote to its standard error
     bool jobLost_ = false;  // the command stopped reading before the job was handed over
+
+    // A text printer's job, taken whole and printed at close.
+    struct TextJob {
+        std::string queue;  // empty: the default queue
+        std::string statePath;
+        PrinterPitch start;
+        bool rewrite = false;  // the kept pitch made no sense
+        std::string bytes;
+    };
+    std::optional<TextJob> text_;
 };
 
 }  // namespace plat

@@ -1,11 +1,14 @@
 // A printer that is a command reading the bytes: the spooler's lp, or what LPT1 names.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +37,32 @@ std::string firstLine(int fd) {
     return line;
 }
 
+// The printer commands running now, for endPrinterCommands.
+std::atomic<pid_t> running[4];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void track(pid_t pid) {
+    for (auto& slot : running) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, pid)) return;
+    }
+}
+
+void untrack(pid_t pid) {
+    for (auto& slot : running) {
+        pid_t mine = pid;
+        if (slot.compare_exchange_strong(mine, 0)) return;
+    }
+}
+
 }  // namespace
+
+void endPrinterCommands() noexcept {
+    const int saved = errno;
+    for (auto& slot : running)
+        if (const pid_t pid = slot.load(); pid > 0) ::kill(pid, SIGTERM);
+    errno = saved;
+}
 
 int PrinterPort::aboveStdio(int fd) {
     if (fd < 0 || fd > 2) return fd;
@@ -84,8 +112,14 @@ PrinterStatus PrinterPort::startCommand(const std::vector<std::string>& words) {
     for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    // Signals wait until the command is known to endPrinterCommands.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
     pid_t pid = -1;
     const int err = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    if (err == 0) track(pid);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(readEnd);
@@ -99,8 +133,29 @@ PrinterStatus PrinterPort::startCommand(const std::vector<std::string>& words) {
     return PrinterStatus::success();
 }
 
+bool PrinterPort::leftUnread() {
+    while (true) {
+        int left = 0;
+        if (::ioctl(fd_, FIONREAD, &left) < 0 || left == 0) return false;
+        // With nobody left to read, the pipe says so with POLLERR.
+        pollfd pipe{fd_, 0, 0};
+        if (::poll(&pipe, 1, 20) > 0 && (pipe.revents & POLLERR))
+            return ::ioctl(fd_, FIONREAD, &left) < 0 || left > 0;
+    }
+}
+
 int PrinterPort::awaitCommand() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (fd_ >= 0) {
+        if (leftUnread()) jobLost_ = true;
+        ::close(std::exchange(fd_, -1));
+    }
+    // Waited for without reaping first, so that endPrinterCommands never
+    // signals a process id that has been given to another process.
+    siginfo_t info{};
+    int got;
+    do got = ::waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOWAIT);
+    while (got < 0 && errno == EINTR);
+    untrack(child_);
     int status = 0;
     pid_t done;
     do done = ::waitpid(child_, &status, 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/failures.h"
+#include "platform/notes.h"
 #include "platform/process.h"
 #include "platform/tty.h"
 #include "platform/vt.h"
@@ -23,13 +24,17 @@ constexpr int EscapeWaitMs = 50;
 TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
     tty::setup(in_, out_);
+    holdNotes();  // written once the terminal is put back
     updateSize();
     renderer_.invalidate();
 }
 
 TerminalConsole::~TerminalConsole() { restore(); }
 
-void TerminalConsole::restore() { tty::restore(); }
+void TerminalConsole::restore() {
+    tty::restore();
+    releaseNotes();
+}
 
 void TerminalConsole::updateSize() {
     winsize ws{};
@@ -163,6 +168,10 @@ void TerminalConsole::handOff(const std::string& program) {
     draw();
     screen_.setCursorVisible(visible);
     tty::restore(false);
+    if (haveNotes()) {
+        tty::moveBelowScreen();
+        releaseNotes();
+    }
     // The next program starts with the usual signal dispositions.
     auto pipe = std::signal(SIGPIPE, SIG_DFL), fileSize = std::signal(SIGXFSZ, SIG_DFL);
     const StartResult result = execProgram(program);

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/printer.h"
 #include "platform/vt.h"
 #include "platform/write_all.h"
 
@@ -47,6 +48,7 @@ void enter() {
 }
 
 void onTerminate(int sig) {
+    endPrinterCommands();
     restore();
     std::signal(sig, SIG_DFL);
     std::raise(sig);  // delivered when the handler returns

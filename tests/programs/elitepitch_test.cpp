@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/ci.h"
 #include "support/files.h"
+#include "support/process_probe.h"
 
 #include <cerrno>
 #include <climits>
@@ -150,8 +151,10 @@ private:
 
 class ElitepitchTest : public ::testing::Test {
 protected:
-    // LPT1 is the printer file unless the launch says otherwise.
+    // LPT1 is the printer file and the printer's pitch is kept in the test's
+    // folder, unless the launch says otherwise.
     Child::Result run(Launch launch) {
+        launch.env.insert(launch.env.begin(), {"XDG_STATE_HOME", (dir / "state").string()});
         launch.env.insert(launch.env.begin(), {"LPT1", printerFile.string()});
         Child child(launch, dir / "stdout.txt");
         return child.finish();
@@ -207,6 +210,7 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
     fs::create_directory(dir / "empty");
     ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
     ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
+    fs::create_directories(dir / "unreadable/mnemovar/default-queue.pitch");
     const std::vector<Case> cases = {
         {"missing folder", (dir / "missing/lpt1.prn").string(), "002", {}},
         {"file as folder", (dir / "plain/lpt1.prn").string(), "003", {}},
@@ -216,7 +220,9 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
         {"socket", (dir / "sock").string(), "152", {}},
         {"missing command", "|" + (dir / "no-such-command").string() + " -x", "162", {}},
         {"bar alone", "|", "162", {}},
-        {"no spooler", std::nullopt, "162", {{"PATH", (dir / "empty").string()}}},
+        {"printer's pitch that cannot be read", std::nullopt, "005",
+         {{"XDG_STATE_HOME", (dir / "unreadable").string()}}},
+        {"queue that is no name", "lp:two words", "162", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -258,15 +264,13 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
         std::optional<rlim_t> room;  // on disk, for the printer file
     };
     script("refuses.sh", "cat > /dev/null\necho 'queue disabled' >&2\nexit 1\n");
-    fs::create_directory(dir / "bin");
-    testing_support::writeScript(dir / "bin/lp", "cat > /dev/null\nexit 1\n");
     const std::vector<Case> cases = {
         {"out of paper", "/dev/full", "159", {}, std::nullopt},
         {"printer file at the size limit", printerFile.string(), "159", {}, 1},
         {"command that does not read", "|false", "160", {}, std::nullopt},
         {"command that refuses the job", "|" + (dir / "refuses.sh").string(), "160", {}, std::nullopt},
-        {"spooler that refuses the job", std::nullopt, "160",
-         {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}}, std::nullopt},
+        {"printer's pitch that cannot be kept", std::nullopt, "002",
+         {{"XDG_STATE_HOME", "/proc/self/mnemovar-test"}}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -275,6 +279,29 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
         const auto result = run(launch);
         EXPECT_EQ(result.out, lineEnds(24) + report(c.number, "0000:0051"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
+    }
+}
+
+// On a spooler queue the printer is a text printer: ESC M sets the pitch it
+// keeps for the queue, and a job of that alone goes to no queue at all.
+TEST_F(ElitepitchTest, TextPrinterKeepsElitePitchAndPrintsNothing) {
+    fs::create_directory(dir / "bin");
+    writeFile(dir / "bin/lp", "#!/bin/sh\ncat > " + (dir / "job").string() + "\n");
+    fs::permissions(dir / "bin/lp", fs::perms::owner_all);
+    const EnvChanges spooler = {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}};
+    struct Case {
+        std::optional<std::string> lpt1;
+        std::string file;
+    };
+    for (const Case& c : {Case{std::nullopt, "default-queue.pitch"}, Case{"", "default-queue.pitch"},
+                          Case{"lp:office", "queue-office.pitch"}}) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dir / "state");
+        const auto result = run(Launch().with(spooler).set("LPT1", c.lpt1));
+        EXPECT_EQ(result.out, FullScreen);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(readFile(dir / "state/mnemovar" / c.file), "cpi 12\n");
+        EXPECT_FALSE(fs::exists(dir / "job"));
     }
 }
 
@@ -333,16 +360,26 @@ TEST_F(ElitepitchTest, ScreenThatCannotBeWrittenStopsBeforeThePrinter) {
     }
 }
 
+// A break ends the run at once with 255 and no report; any other end comes as
+// that signal. Either way the printer command that was running ends too.
 TEST_F(ElitepitchTest, BreakEndsTheRunAtOnceWithoutAReport) {
-    for (int sig : {SIGINT, SIGQUIT}) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        // The printer command never ends, so the run waits at the printer.
-        Child child(Launch().set("LPT1", "|sleep 60"), dir / "unused");
+        const fs::path pidFile = dir / ("printer-" + std::to_string(sig) + ".pid");
+        // The printer command never reads, so the run waits at the printer.
+        Child child(Launch().set("LPT1", testing_support::stuckPrinterCommand(dir / "stuck.sh", pidFile)),
+                    dir / "unused");
         ASSERT_EQ(child.readUpTo(48), lineEnds(24));
+        const pid_t printer = testing_support::notedPid(pidFile);
+        ASSERT_GT(printer, 0);
         child.signal(sig);
         const auto result = child.finish();
-        EXPECT_EQ(result.exitCode, 255);
+        const bool isBreak = sig == SIGINT || sig == SIGQUIT;
+        EXPECT_EQ(result.exitCode, isBreak ? 255 : -1);
+        EXPECT_EQ(result.termSignal, isBreak ? 0 : sig);
         EXPECT_EQ(result.out, lineEnds(24));
+        EXPECT_TRUE(testing_support::processEnded(printer));
+        if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
     }
 }
 

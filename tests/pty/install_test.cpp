@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -64,7 +66,7 @@ TEST_F(InstallTest, ManualPagesNameTheVersionAndTheInstalledSample) {
         const std::string text = readFile(root / "share/man/man1" / page);
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find("\"mnemovar " + std::string(drill::Version) + "\""), std::string::npos);
-        EXPECT_EQ(text.find('@'), std::string::npos);  // nothing left unfilled
+        EXPECT_FALSE(std::regex_search(text, std::regex("@[A-Z_]+@")));  // nothing left unfilled
     }
     const std::string page = readFile(root / "share/man/man1/mnemovar.1");
     const std::string sample = (root / "share/mnemovar/TALO.DTA").string();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/mnemovar_session.h"
+#include "support/process_probe.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -73,4 +74,46 @@ TEST(PrintoutSession, PrinterFailureEndsTheRunWithAReportAndTheTerminalRestored)
         EXPECT_TRUE((m.c_lflag & ICANON) && (m.c_lflag & ECHO));
         EXPECT_TRUE(s.t().cursorVisible());
     }
+}
+
+TEST(PrintoutSession, TerminatingSignalAlsoEndsThePrinterCommand) {
+    TempDir out;
+    const fs::path pidFile = out.path() / "printer.pid";
+    MnemovarSession s("/usr/bin:/bin", true, withPrinter(stuckPrinterCommand(out.path() / "stuck.sh", pidFile)));
+    ASSERT_TRUE(s.atMenu());
+    ASSERT_TRUE(s.typePairs({{"q", "a"}})) << s.t().screenText();
+    s.line("5");
+    ASSERT_TRUE(s.t().waitForText("(Y/N) ? "));
+    s.line("Y");
+    const pid_t printer = notedPid(pidFile);
+    ASSERT_GT(printer, 0);
+    s.t().signal(SIGTERM);
+    ASSERT_TRUE(s.t().waitForExit());
+    EXPECT_EQ(s.t().termSignal(), SIGTERM);
+    EXPECT_TRUE(processEnded(printer));
+    if (!processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
+}
+
+// A note about the printer (its kept pitch was reset) waits until the screen is
+// given back, instead of being written over the menu.
+TEST(PrintoutSession, PrinterNoteComesAfterTheScreenNotOverIt) {
+    TempDir home;
+    fs::create_directories(home.path() / "state/mnemovar");
+    writeFile(home.path() / "state/mnemovar/default-queue.pitch", "cpi 99\n");
+    writeScript(home.path() / "lp", "cat > /dev/null\necho 'request id is q-1 (1 file(s))'\n");
+    PtyOptions o;
+    o.setEnv = {{"XDG_STATE_HOME", (home.path() / "state").string()}};
+    o.unsetEnv = {"LPT1"};
+    MnemovarSession s(home.path().string() + ":/usr/bin:/bin", false, o);
+    ASSERT_TRUE(s.atMenu());
+    ASSERT_TRUE(s.typePairs({{"q", "a"}})) << s.t().screenText();
+    s.line("5");
+    ASSERT_TRUE(s.t().waitForText("(Y/N) ? "));
+    s.line("Y");
+    ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+    EXPECT_EQ(s.t().screenText().find("reset to pica"), std::string::npos) << s.t().screenText();
+    s.line("7");
+    ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
+    EXPECT_EQ(s.t().exitCode(), 0);
+    EXPECT_NE(s.t().screenText().find("reset to pica (10 cpi)"), std::string::npos) << s.t().screenText();
 }

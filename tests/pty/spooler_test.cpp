@@ -1,12 +1,17 @@
-// elitepitch and mnemovar with LPT1 unset, through a real CUPS scheduler: a
-// private cupsd on its own socket, whose default queue is a raw one with the
-// test's own backend (tests/pty/backend/testcapture) writing each job to a file.
+// elitepitch and mnemovar on a spooler queue, through a real CUPS scheduler:
+// a private cupsd on its own socket, whose default queue is a raw one with the
+// test's own backend (tests/pty/backend/testcapture) writing each job to a
+// file, and a second queue with the Generic PDF driver and the same backend,
+// so that its jobs arrive as the PDF that CUPS made of them.
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
 #include "support/ci.h"
 #include "support/files.h"
+#include "platform/printer.h"
 #include "support/mnemovar_session.h"
+#include "support/pdf_words.h"
+#include "support/scoped_env.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +38,13 @@ using namespace std::chrono_literals;
 const std::string Elitepitch = MNEMOVAR_BINARY_DIR "/elitepitch/elitepitch";
 const fs::path Backend = MNEMOVAR_SOURCE_DIR "/tests/pty/backend/testcapture";
 const std::string Queue = "mnemovar-test";
+const std::string PdfQueue = "mnemovar-pdf";
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Characters, not bytes, in UTF-8 text.
+double characters(const std::string& utf8) {
+    return static_cast<double>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
+}
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -59,6 +71,7 @@ protected:
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
         jobFile = dir / "out/job.bin";
+        pdfJobs = dir / "out/pdf/";
         ASSERT_NO_FATAL_FAILURE(writeSandbox());
         ASSERT_NO_FATAL_FAILURE(startScheduler());
     }
@@ -72,7 +85,7 @@ protected:
 
     std::string whyItCannotRun() {
         if (::geteuid() != 0) return "starting a CUPS scheduler needs root";
-        for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp"}) {
+        for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp", "cupsreject"}) {
             auto found = findProgram(tool);
             if (!found) return std::string("no ") + tool + " (Debian packages cups, cups-client)";
             tools[tool] = *found;
@@ -81,13 +94,21 @@ protected:
             if (fs::is_directory(fs::path(candidate) / "backend")) serverBin = candidate;
         if (serverBin.empty()) return "no CUPS program folder with backends";
         if (!fs::exists(Backend)) return "no test backend at " + Backend.string();
+        if (!fs::exists(fs::path(serverBin) / "filter/texttopdf")) return "no texttopdf (Debian package cups-filters)";
+        for (const char* candidate : {"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd",
+                                      "/usr/share/cups/model/Generic-PDF_Printer-PDF.ppd"})
+            if (fs::exists(candidate)) pdfDriver = candidate;
+        if (pdfDriver.empty()) return "no Generic-PDF_Printer-PDF.ppd (Debian package cups-filters)";
+        auto pdftotext = findProgram("pdftotext");
+        if (!pdftotext) return "no pdftotext (Debian package poppler-utils)";
+        tools["pdftotext"] = *pdftotext;
         return {};
     }
 
     // A scheduler of the test's own: its folders, its socket, its program
     // folder (the system's, with the test backend as the only backend).
     void writeSandbox() {
-        for (const char* sub : {"etc", "bin/backend", "spool/tmp", "cache", "state", "log", "out"})
+        for (const char* sub : {"etc", "bin/backend", "spool/tmp", "cache", "state", "log", "out/pdf"})
             fs::create_directories(dir / sub);
         for (const auto& entry : fs::directory_iterator(serverBin))
             if (entry.path().filename() != "backend")
@@ -119,9 +140,11 @@ protected:
                    "User lp\nGroup lp\nSystemGroup root\n");
     }
 
-    // What points a client at this scheduler, and what else could choose a queue or a printer.
+    // What points a client at this scheduler, and what else could choose a
+    // queue or a printer; the printer's pitch is kept in the test's folder.
     std::vector<std::pair<std::string, std::string>> schedulerEnv() const {
-        return {{"CUPS_SERVER", socket.string()}, {"CUPS_SERVERROOT", (dir / "etc").string()}, {"HOME", dir.string()}};
+        return {{"CUPS_SERVER", socket.string()}, {"CUPS_SERVERROOT", (dir / "etc").string()},
+                {"HOME", dir.string()}, {"XDG_STATE_HOME", pitchHome.string()}};
     }
     static inline const std::vector<std::string> otherChoices = {"LPT1", "PRINTER", "LPDEST"};
 
@@ -195,16 +218,75 @@ protected:
         ASSERT_EQ(tool("lpadmin", {"-d", Queue}, &said), 0) << said << log();
         ASSERT_EQ(tool("lpstat", {"-d"}, &said), 0);
         ASSERT_EQ(said, "system default destination: " + Queue + "\n");
+        ASSERT_EQ(tool("lpadmin", {"-p", PdfQueue, "-E", "-v", "testcapture:" + pdfJobs.string(), "-P", pdfDriver},
+                       &said),
+                  0) << said << log();
+    }
+
+    // Waits until the scheduler has put `count` jobs in all through the
+    // backend, none pending; gives the file of the last, for the PDF queue.
+    fs::path awaitPdfJobs(std::size_t count) {
+        const auto deadline = Clock::now() + 60s;
+        std::string pending, done;
+        while (true) {
+            const bool listed = tool("lpstat", {"-o"}, &pending) == 0;
+            tool("lpstat", {"-W", "completed", "-o"}, &done);
+            if (listed && pending.empty() && std::ranges::count(done, '\n') == static_cast<long>(count)) break;
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "not " << count << " jobs done: " << pending << done << log();
+                return {};
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(pdfJobs)) files.push_back(entry.path());
+        std::ranges::sort(files, {}, [](const fs::path& f) { return std::stoi(f.filename().string()); });
+        EXPECT_EQ(files.size(), count);
+        return files.empty() ? fs::path{} : files.back();
+    }
+
+    // The words of the PDF in a job; the driver wraps it in PJL, so the PDF is
+    // taken from its header to its last end mark.
+    std::vector<testing_support::PdfWord> wordsOf(const fs::path& job) {
+        const std::string bytes = readFile(job);
+        const std::size_t start = bytes.find("%PDF-"), end = bytes.rfind("%%EOF");
+        if (start == std::string::npos || end == std::string::npos || end < start) {
+            ADD_FAILURE() << job << " holds no PDF: " << bytes.substr(0, 200);
+            return {};
+        }
+        const fs::path pdf = dir / ("job-" + job.filename().string() + ".pdf");
+        writeFile(pdf, bytes.substr(start, end + 5 - start));
+        std::string html;
+        EXPECT_EQ(tool("pdftotext", {"-bbox", pdf.string(), "-"}, &html), 0) << html;
+        return testing_support::pdfWords(html);
+    }
+
+    // Menu choice 5 in mnemovar, with the pairs typed in and LPT1 as given.
+    void printPairs(const Pairs& pairs, const std::string& lpt1) {
+        testing_support::PtyOptions options;
+        options.setEnv = schedulerEnv();
+        options.setEnv.push_back({"LPT1", lpt1});
+        options.unsetEnv = otherChoices;
+        testing_support::MnemovarSession s("/usr/bin:/bin", true, options);
+        ASSERT_TRUE(s.atMenu());
+        ASSERT_TRUE(s.typePairs(pairs)) << s.t().screenText();
+        s.line("5");
+        ASSERT_TRUE(s.t().waitForText("(Y/N) ? ")) << s.t().screenText();
+        s.line("Y");
+        // The menu comes back once lp has taken the job.
+        ASSERT_TRUE(s.t().waitFor([&] { return s.menuShown(); }, 60s)) << s.t().screenText() << s.t().stderrText();
+        EXPECT_EQ(s.t().stderrText(), "");
     }
 
     testing_support::TempDir temp;
     const fs::path dir = temp.path();
-    fs::path jobFile, socket, serverBin;
+    fs::path jobFile, pdfJobs, socket, serverBin, pdfDriver;
+    const fs::path pitchHome = dir / "pitch-home";
     std::map<std::string, fs::path> tools;
     std::unique_ptr<testing_support::ChildProcess> cupsd;
 };
 
-TEST_F(SpoolerTest, ElitePitchCommandIsPrintedAsARawJob) {
+TEST_F(SpoolerTest, ElitePitchAloneSubmitsNoJob) {
     testing_support::ChildProcess elitepitch(client({Elitepitch}, dir / "stdout.txt"));
     ASSERT_TRUE(elitepitch.wait(60s)) << readFile(dir / "stdout.txt") << log();
     ASSERT_EQ(elitepitch.exitCode(), 0) << readFile(dir / "stdout.txt") << log();
@@ -213,29 +295,111 @@ TEST_F(SpoolerTest, ElitePitchCommandIsPrintedAsARawJob) {
     screen += "Your printer has been initialized for Elite printing (i.e. 12 cpi)\r\n";
     for (int i = 0; i < 22; ++i) screen += "\r\n";
     EXPECT_EQ(readFile(dir / "stdout.txt"), screen);
-
-    // The job was accepted before elitepitch ended.
-    EXPECT_EQ(onlyJobPrinted(), "\x1bM") << log();
+    EXPECT_EQ(readFile(pitchHome / "mnemovar/default-queue.pitch"), "cpi 12\n");
+    std::string jobs;
+    EXPECT_EQ(tool("lpstat", {"-W", "all", "-o"}, &jobs), 0);
+    EXPECT_EQ(jobs, "");
+    EXPECT_FALSE(fs::exists(jobFile));
 }
 
-TEST_F(SpoolerTest, MnemovarPrintsThePairsAsOneRawJob) {
-    testing_support::PtyOptions options;
-    options.setEnv = schedulerEnv();
-    options.unsetEnv = otherChoices;
-    testing_support::MnemovarSession s("/usr/bin:/bin", true, options);
-    ASSERT_TRUE(s.atMenu());
-    // Typed in UTF-8, kept and printed in code page 437.
-    ASSERT_TRUE(s.typePairs({{"Café crème?", "░▒▓ ½"}, {"", "no question"}})) << s.t().screenText();
-    s.line("5");
-    ASSERT_TRUE(s.t().waitForText("(Y/N) ? ")) << s.t().screenText();
-    s.line("Y");
-    // The menu comes back once lp has taken the job.
-    ASSERT_TRUE(s.t().waitFor([&] { return s.menuShown(); }, 60s)) << s.t().screenText() << s.t().stderrText();
-    EXPECT_EQ(s.t().stderrText(), "");
+TEST_F(SpoolerTest, MnemovarPrintsThePairsAsOneTextJob) {
+    // Typed in UTF-8, kept in code page 437, handed to the spooler in UTF-8.
+    ASSERT_NO_FATAL_FAILURE(printPairs({{"Café crème?", "░▒▓ ½"}, {"", "no question"}}, ""));
     EXPECT_EQ(onlyJobPrinted(),
-              "THIS IS QUESTION AND ANSWER # 1 \r\nCaf\x82 cr\x8Ame?\r\n\xB0\xB1\xB2 \xAB\r\n\r\n\r\n"
-              "THIS IS QUESTION AND ANSWER # 2 \r\n\r\nno question\r\n\r\n\r\n")
+              "THIS IS QUESTION AND ANSWER # 1 \nCafé crème?\n░▒▓ ½\n\n\n"
+              "THIS IS QUESTION AND ANSWER # 2 \n\nno question\n\n\n")
         << log();
+}
+
+// A queue that is not there or refuses jobs: the report names the queue and
+// gives what lp said, and the pitch the job set is not kept.
+TEST_F(SpoolerTest, RefusedJobIsAFailureNamingTheQueue) {
+    std::string said;
+    ASSERT_EQ(tool("cupsreject", {PdfQueue}, &said), 0) << said;
+    struct Case {
+        std::string lpt1, lpSays;
+    };
+    const std::vector<Case> cases = {
+        {"lp:no-such-queue", "The printer or class does not exist."},
+        {"lp:" + PdfQueue, "not accepting jobs"},
+    };
+    // The names stay alive as long as the settings that point at them.
+    const auto vars = schedulerEnv();
+    std::vector<std::unique_ptr<testing_support::ScopedEnv>> env;
+    for (const auto& [name, value] : vars)
+        env.push_back(std::make_unique<testing_support::ScopedEnv>(name.c_str(), value));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lpt1);
+        auto port = plat::PrinterPort::open(c.lpt1);
+        ASSERT_TRUE(port.openStatus().ok()) << port.openStatus().message;
+        ASSERT_TRUE(port.write("\x1bMTHIS IS QUESTION AND ANSWER # 1 \r\n").ok());
+        const auto status = port.close();
+        EXPECT_EQ(status.message.rfind("printer LPT1 (" + c.lpt1 + "): write fault (the job was not accepted: lp "
+                                       "exited with status 1: lp: ", 0), 0u) << status.message;
+        EXPECT_NE(status.message.find(c.lpSays), std::string::npos) << status.message;
+    }
+    EXPECT_FALSE(fs::exists(pitchHome / "mnemovar"));
+}
+
+// On the PDF queue the printed characters are measured: 7.2 points apart at
+// pica (10 an inch), 6.0 at elite (12 an inch).
+TEST_F(SpoolerTest, PdfQueuePrintsAtThePitchThePrinterWasLeftAt) {
+    const std::string lpt1 = "lp:" + PdfQueue;
+    const std::string question = "Où est née Marie Curie, et en quelle année?";
+    const Pairs pairs = {{question, "à Varsovie, en 1867"}, {"Café crème?", "░▒▓ ½"}};
+    // The question is the second line printed, the first after the header.
+    const auto advance = [&](const fs::path& pdf) {
+        const auto lines = testing_support::pdfLines(wordsOf(pdf));
+        return lines.size() < 6 ? 0.0 : (lines[1].right - lines[1].left) / characters(question);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(printPairs(pairs, lpt1));
+    EXPECT_NEAR(advance(awaitPdfJobs(1)), 7.2, 0.01) << "a fresh printer prints at pica";
+
+    auto options = client({Elitepitch}, dir / "stdout.txt");
+    options.env.emplace_back("LPT1", lpt1);
+    testing_support::ChildProcess elitepitch(options);
+    ASSERT_TRUE(elitepitch.wait(60s)) << readFile(dir / "stdout.txt");
+    ASSERT_EQ(elitepitch.exitCode(), 0) << readFile(dir / "stdout.txt");
+    std::string jobs;
+    EXPECT_EQ(tool("lpstat", {"-W", "all", "-o"}, &jobs), 0);
+    EXPECT_EQ(std::ranges::count(jobs, '\n'), 1) << "elitepitch submitted a job: " << jobs;
+
+    ASSERT_NO_FATAL_FAILURE(printPairs(pairs, lpt1));
+    const fs::path elite = awaitPdfJobs(2);
+    EXPECT_NEAR(advance(elite), 6.0, 0.01) << "after elitepitch";
+
+    // The same lines sent as UTF-8 text at 12 an inch: the printout holds
+    // exactly these lines, its letters the same glyphs in the same places.
+    // (The text filter's font has no map back to Unicode, so pdftotext gives
+    // glyph numbers; they are compared, not read.)
+    const fs::path reference = dir / "reference.txt";
+    writeFile(reference, "THIS IS QUESTION AND ANSWER # 1 \n" + question + "\nà Varsovie, en 1867\n\n\n"
+                         "THIS IS QUESTION AND ANSWER # 2 \nCafé crème?\n░▒▓ ½\n\n\n");
+    std::string said;
+    ASSERT_EQ(tool("lp", {"-d", PdfQueue, "-o", "document-format=text/plain", "-o", "cpi=12", "-o", "lpi=6",
+                          reference.string()}, &said), 0) << said;
+    const auto expected = wordsOf(awaitPdfJobs(3));
+    const auto printed = wordsOf(elite);
+    ASSERT_EQ(printed.size(), expected.size());
+    ASSERT_FALSE(printed.empty());
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(printed[i].text, expected[i].text);
+        EXPECT_DOUBLE_EQ(printed[i].xMin, expected[i].xMin);
+        EXPECT_DOUBLE_EQ(printed[i].yMin, expected[i].yMin);
+        EXPECT_DOUBLE_EQ(printed[i].xMax, expected[i].xMax);
+    }
+
+    // ESC @ resets the printer: back to pica, and no job for it.
+    {
+        testing_support::ScopedEnv stateHome("XDG_STATE_HOME", pitchHome.string());
+        auto port = plat::PrinterPort::open(lpt1);
+        ASSERT_TRUE(port.write("\x1b@").ok());
+        ASSERT_TRUE(port.close().ok());
+    }
+    ASSERT_NO_FATAL_FAILURE(printPairs(pairs, lpt1));
+    EXPECT_NEAR(advance(awaitPdfJobs(4)), 7.2, 0.01) << "after a reset";
 }
 
 }  // namespace

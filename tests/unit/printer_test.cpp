@@ -106,26 +106,158 @@ TEST_F(PrinterTest, CommandGetsItsWordsAndEveryByteUnchanged) {
     EXPECT_EQ(readFile(out.string() + ".stdout"), "/dev/null\n");
 }
 
-TEST_F(PrinterTest, NoSettingSendsARawJobToTheSpoolerForEachOpen) {
-    const fs::path bin = dir / "bin";
-    fs::create_directory(bin);
-    const fs::path jobs = dir / "jobs";
-    testing_support::writeScript(bin / "lp",
-                                 "echo 'request id is fake-1 (0 file(s))'\n"
-                                 "echo \"$*\" >> " + jobs.string() + ".args\n"
-                                 "cat >> " + jobs.string() + "\n");
-    ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+// A text printer: LPT1 unset, empty or lp:QUEUE, with a stand-in lp that
+// notes its arguments and its input, and the pitch kept in the scratch folder.
+class TextPrinterTest : public PrinterTest {
+protected:
+    void SetUp() override {
+        PrinterTest::SetUp();
+        fs::create_directory(bin);
+        writeFile(bin / "lp",
+                  "#!/bin/sh\n"
+                  "echo \"$*\" >> " + jobs.string() + ".args\n"
+                  "cat >> " + jobs.string() + "\n"
+                  "echo 'request id is fake-1 (0 file(s))'\n");
+        fs::permissions(bin / "lp", fs::perms::owner_all);
+    }
 
-    for (const std::optional<std::string>& setting : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+    // Sends the bytes as one job; its close status.
+    PrinterStatus job(const std::optional<std::string>& setting, const std::string& bytes) {
         ScopedEnv lpt1("LPT1", setting);
         auto port = PrinterPort::open();
-        EXPECT_EQ(port.name(), "printer LPT1 (lp -o raw)");
-        ASSERT_TRUE(port.write(setting ? "B\r\n" : "A\x1b@").ok());
-        const auto status = port.close();
-        ASSERT_TRUE(status.ok()) << status.message;
+        if (!port.openStatus().ok()) return port.openStatus();
+        if (auto status = port.write(bytes); !status.ok()) return status;
+        return port.close();
     }
-    EXPECT_EQ(readFile(jobs), "A\x1b@B\r\n");
-    EXPECT_EQ(readFile(jobs.string() + ".args"), "-o raw\n-o raw\n");
+    std::string kept(const std::string& file = "default-queue.pitch") {
+        return readFile(state / "mnemovar" / file);
+    }
+
+    const fs::path bin = dir / "bin";
+    const fs::path jobs = dir / "jobs";
+    const fs::path state = dir / "state";
+    ScopedEnv path_{"PATH", bin.string() + ":" + std::getenv("PATH")};
+    ScopedEnv stateHome_{"XDG_STATE_HOME", state.string()};
+};
+
+TEST_F(TextPrinterTest, JobsGoToLpAsUtf8TextAtTheKeptPitch) {
+    struct Case {
+        std::optional<std::string> setting;
+        std::string name, queueArgs, stateFile;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "printer LPT1 (default queue)", "", "default-queue.pitch"},
+        {"", "printer LPT1 (default queue)", "", "default-queue.pitch"},
+        {"lp:office-2", "printer LPT1 (lp:office-2)", "-d office-2 ", "queue-office-2.pitch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(state);
+        fs::remove(jobs);
+        fs::remove(jobs.string() + ".args");
+        {
+            ScopedEnv lpt1("LPT1", c.setting);
+            EXPECT_EQ(PrinterPort::open().name(), c.name);
+        }
+        // Commands alone set the pitch and print nothing.
+        ASSERT_TRUE(job(c.setting, "\x1bM").ok());
+        EXPECT_FALSE(fs::exists(jobs));
+        EXPECT_EQ(kept(c.stateFile), "cpi 12\n");
+
+        const auto status = job(c.setting, "Caf\x82\r\n\xB0 \xAB\r\n");
+        ASSERT_TRUE(status.ok()) << status.message;
+        EXPECT_EQ(readFile(jobs), "Café\n░ ½\n");
+        EXPECT_EQ(readFile(jobs.string() + ".args"),
+                  c.queueArgs + "-o document-format=text/plain -o cpi=12 -o lpi=6\n");
+
+        ASSERT_TRUE(job(c.setting, "\x1b@x").ok());
+        EXPECT_EQ(kept(c.stateFile), "cpi 10\n");
+        EXPECT_EQ(readFile(jobs.string() + ".args"),
+                  c.queueArgs + "-o document-format=text/plain -o cpi=12 -o lpi=6\n" +
+                  c.queueArgs + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    }
+}
+
+TEST_F(TextPrinterTest, EachQueueKeepsItsOwnPitch) {
+    ASSERT_TRUE(job("lp:a", "\x1bg").ok());
+    ASSERT_TRUE(job("lp:b", "\x0f").ok());
+    ASSERT_TRUE(job("lp:a", "x").ok());
+    ASSERT_TRUE(job("lp:b", "y").ok());
+    ASSERT_TRUE(job(std::nullopt, "z").ok());
+    EXPECT_EQ(readFile(jobs.string() + ".args"),
+              "-d a -o document-format=text/plain -o cpi=15 -o lpi=6\n"
+              "-d b -o document-format=text/plain -o cpi=17 -o lpi=6\n"
+              "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    EXPECT_FALSE(fs::exists(state / "mnemovar/default-queue.pitch"));
+}
+
+TEST_F(TextPrinterTest, KeptPitchThatMakesNoSenseIsResetWithANote) {
+    fs::create_directories(state / "mnemovar");
+    writeFile(state / "mnemovar/default-queue.pitch", "cpi 99\n");
+    const fs::path noted = dir / "stderr.txt";
+    const int savedErr = ::dup(2);
+    const int file = ::open(noted.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+    const auto status = job(std::nullopt, "x");
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(readFile(jobs.string() + ".args"), "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    EXPECT_EQ(kept(), "cpi 10\n");
+    EXPECT_NE(readFile(noted).find((state / "mnemovar/default-queue.pitch").string() +
+                                   " held no pitch the printer knows; it is reset to pica (10 cpi)\n"),
+              std::string::npos)
+        << readFile(noted);
+}
+
+TEST_F(TextPrinterTest, KeptPitchThatCannotBeReadOrWrittenIsAPrinterFailure) {
+    struct Case {
+        std::string label, stateHome, setting;
+        bool atOpen;
+        int errnum;
+        std::string says;
+    };
+    fs::create_directories(state / "mnemovar/default-queue.pitch");
+    writeFile(dir / "plain", "");
+    const std::vector<Case> cases = {
+        {"a folder in its place", state.string(), "", true, EISDIR, "cannot read its pitch from "},
+        {"no folder can be made", "/proc/self/mnemovar-test", "", false, ENOENT, "cannot keep its pitch in "},
+        {"a file in the way", (dir / "plain").string(), "lp:q", true, ENOTDIR, "cannot read its pitch from "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedEnv stateHome("XDG_STATE_HOME", c.stateHome);
+        ScopedEnv lpt1("LPT1", c.setting);
+        auto port = PrinterPort::open();
+        PrinterStatus failure = port.openStatus();
+        if (!c.atOpen) {
+            ASSERT_TRUE(failure.ok()) << failure.message;
+            ASSERT_TRUE(port.write("\x1bM").ok());
+            failure = port.close();
+        }
+        EXPECT_EQ(failure.kind, Kind::System);
+        EXPECT_EQ(failure.number, c.errnum);
+        EXPECT_NE(failure.message.find(c.says + c.stateHome), std::string::npos) << failure.message;
+    }
+}
+
+TEST_F(TextPrinterTest, QueueAndSpoolerFailuresNameTheQueueAndWhatLpSaid) {
+    writeFile(bin / "lp", "#!/bin/sh\ncat > /dev/null\necho 'lp: Error - The printer or class does not exist.' >&2\nexit 1\n");
+    const auto refused = job("lp:gone", "x");
+    EXPECT_EQ(refused.kind, Kind::Device);
+    EXPECT_EQ(refused.number, static_cast<int>(DeviceError::WriteFault));
+    EXPECT_EQ(refused.message, "printer LPT1 (lp:gone): write fault (the job was not accepted: lp exited with "
+                               "status 1: lp: Error - The printer or class does not exist.)");
+    // The job did not print, so the pitch it set is not kept.
+    EXPECT_FALSE(job("lp:gone", "\x1bMx").ok());
+    EXPECT_FALSE(fs::exists(state / "mnemovar/queue-gone.pitch"));
+
+    for (const std::string bad : {"lp:", "lp:two words", "lp:a/b", "lp:a\x1b"}) {
+        const auto status = job(bad, "x");
+        EXPECT_EQ(status.number, static_cast<int>(DeviceError::GeneralFailure)) << bad;
+        EXPECT_NE(status.message.find("no queue name after lp:"), std::string::npos) << status.message;
+    }
 }
 
 TEST_F(PrinterTest, PrinterNeverTakesAClosedStandardStream) {
@@ -220,6 +352,49 @@ TEST_F(PrinterTest, FailuresAreReportedWhereTheyHappen) {
     }
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_FALSE(fs::exists("/dev/mnemovar-no-such-printer"));
+}
+
+// A command that ends without reading its whole job has not printed it, however
+// quickly the job went into the pipe.
+TEST_F(PrinterTest, CommandThatLeavesTheJobUnreadFailsEveryTime) {
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE(run);
+        auto port = PrinterPort::open("|true");
+        ASSERT_TRUE(port.openStatus().ok());
+        PrinterStatus status = port.write("THIS IS QUESTION AND ANSWER # 1 \r\n");
+        if (status.ok()) status = port.close();
+        EXPECT_EQ(status.number, static_cast<int>(DeviceError::WriteFault));
+        EXPECT_NE(status.message.find("true stopped reading"), std::string::npos) << status.message;
+    }
+}
+
+TEST_F(PrinterTest, FifoThatNobodyReadsIsNotReadyAtOnce) {
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto port = PrinterPort::open(fifo.string());
+    EXPECT_EQ(port.openStatus().kind, Kind::Device);
+    EXPECT_EQ(port.openStatus().number, static_cast<int>(DeviceError::NotReady));
+    // With a reader it prints.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto read = PrinterPort::open(fifo.string());
+    ASSERT_TRUE(read.openStatus().ok()) << read.openStatus().message;
+    ASSERT_TRUE(read.write("x").ok());
+    char got = 0;
+    EXPECT_EQ(::read(reader, &got, 1), 1);
+    EXPECT_EQ(got, 'x');
+    EXPECT_TRUE(read.close().ok());
+    ::close(reader);
+}
+
+TEST_F(PrinterTest, EndingThePrinterCommandsEndsARunningJob) {
+    auto port = PrinterPort::open("|sleep 30");
+    ASSERT_TRUE(port.openStatus().ok());
+    ASSERT_TRUE(port.write("x").ok());
+    plat::endPrinterCommands();
+    const auto status = port.close();
+    EXPECT_EQ(status.number, static_cast<int>(DeviceError::WriteFault));
+    EXPECT_NE(status.message.find("sleep was ended by signal 15"), std::string::npos) << status.message;
 }
 
 // A lower file size limit for this process, SIGXFSZ ignored meanwhile, both put back after.
