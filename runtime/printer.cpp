@@ -6,11 +6,18 @@
 
 namespace rt {
 
-Printer::~Printer() = default;
+namespace {
+constexpr std::size_t WriteSize = 64 * 1024;
+}  // namespace
+
+Printer::~Printer() {
+    if (port_ && !pending_.empty()) port_->write(pending_);  // then the port closes quietly
+}
 
 void Printer::fail(const plat::PrinterStatus& status, bool opening) {
     const RuntimeError error(printerErrorNumber(status, opening), status.message);
     port_.reset();
+    pending_.clear();
     throw error;
 }
 
@@ -19,14 +26,20 @@ void Printer::line(std::string_view cp437text) {
         port_ = plat::PrinterPort::open();
         if (!port_->openStatus().ok()) fail(port_->openStatus(), true);
     }
-    std::string bytes(cp437text);
-    bytes += "\r\n";
-    const auto status = port_->write(bytes);
+    pending_.append(cp437text);
+    pending_ += "\r\n";
+    if (pending_.size() >= WriteSize) send();
+}
+
+void Printer::send() {
+    const auto status = port_->write(pending_);
+    pending_.clear();
     if (!status.ok()) fail(status, false);
 }
 
 void Printer::close() {
     if (!port_) return;
+    send();
     const auto status = port_->close();
     port_.reset();
     if (!status.ok()) throw RuntimeError(printerErrorNumber(status, false), status.message);

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/printer.h"
@@ -7,8 +8,9 @@
 namespace rt {
 
 // The printer the drill program prints on: LPT1, opened on the first line.
-// A failure throws RuntimeError naming the printer; the port is then let go,
-// so the next line opens it anew.
+// Lines are handed over in large writes, the last ones at close(). A failure
+// throws RuntimeError naming the printer; the port is then let go, so the
+// next line opens it anew.
 class Printer {
 public:
     Printer() = default;
@@ -24,8 +26,10 @@ public:
 
 private:
     [[noreturn]] void fail(const plat::PrinterStatus& status, bool opening);
+    void send();
 
     std::optional<plat::PrinterPort> port_;
+    std::string pending_;  // lines not yet written
 };
 
 }  // namespace rt

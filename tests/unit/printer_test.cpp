@@ -570,7 +570,7 @@ TEST_F(PrinterTest, LineFailuresThrowTheirNumber) {
     script("refuses.sh", "cat > /dev/null\nexit 3\n");
     const std::vector<Case> cases = {
         {"missing folder", (dir / "missing/x").string(), false, rt::err::DeviceIOError},
-        {"full device", "/dev/full", false, rt::err::OutOfPaper},
+        {"full device", "/dev/full", true, rt::err::OutOfPaper},  // lines go out in large writes
         {"missing command", "|" + (dir / "nothing-here").string(), false, rt::err::DeviceIOError},
         {"job refused", "|" + (dir / "refuses.sh").string(), true, rt::err::DeviceFault},
     };
