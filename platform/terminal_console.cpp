@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/charset.h"
 #include "platform/failures.h"
 #include "platform/process.h"
 #include "platform/tty.h"
@@ -18,10 +21,22 @@ namespace {
 // How long the rest of an escape sequence may take to arrive before a lone
 // ESC counts as the Escape key.
 constexpr int EscapeWaitMs = 50;
+
+// A terminal without cursor addressing cannot show the screen at all.
+void requireCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::string_view(term) == "dumb")
+        throw TerminalFailed("this terminal (TERM=dumb) cannot place the cursor", 0);
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
+    requireCursorAddressing();
+    const std::string codeset = localeCodeset();
+    renderer_.setEncoder(GlyphEncoder(codeset));
+    if (auto table = highByteTable(codeset)) decoder_.setHighBytes(*table);
     tty::setup(in_, out_);
     updateSize();
     renderer_.invalidate();
@@ -79,6 +94,8 @@ void TerminalConsole::take(std::vector<KeyEvent>& events) {
     for (const KeyEvent& e : events) {
         if (e.kind == KeyEvent::Kind::Refused) {
             beep();
+        } else if (renderer_.terminalTooSmall()) {
+            beep();  // the screen it would act on cannot be seen
         } else if (!inIsTty_ && e.key.is(3)) {
             std::raise(SIGINT);  // Ctrl-C from a script is a break too
         } else {
