@@ -56,13 +56,14 @@ std::vector<std::string> childEnvironment(const PtyOptions& o) {
         env.push_back(name + "=" + value);
     };
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    // The pty's size is the only truth about the screen.
-    erase("LINES");
-    erase("COLUMNS");
-    bool termChosen =
-        std::ranges::find(o.unsetEnv, "TERM") != o.unsetEnv.end() ||
-        std::ranges::any_of(o.setEnv, [](const auto& kv) { return kv.first == "TERM"; });
-    if (!termChosen) set("TERM", "xterm-256color");
+    // The pty's size is the only truth about the screen, LANG about its characters.
+    for (const char* name : {"LINES", "COLUMNS", "LC_ALL", "LC_CTYPE"}) erase(name);
+    auto chosen = [&o](const std::string& name) {
+        return std::ranges::find(o.unsetEnv, name) != o.unsetEnv.end() ||
+               std::ranges::any_of(o.setEnv, [&name](const auto& kv) { return kv.first == name; });
+    };
+    if (!chosen("TERM")) set("TERM", "xterm-256color");
+    if (!chosen("LANG")) set("LANG", "C.UTF-8");
     for (const auto& name : o.unsetEnv) erase(name);
     for (const auto& [name, value] : o.setEnv) set(name, value);
     return env;
@@ -181,7 +182,7 @@ const VTermScreenCallbacks PtySession::Callbacks::screen = {
     .sb_popline = nullptr,
 };
 
-PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols) {
+PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols), eightBit_(o.eightBit) {
     if (o.rows < 1 || o.cols < 1) throw std::invalid_argument("PtySession: bad screen size");
     std::vector<std::string> argStrings{o.program};
     argStrings.insert(argStrings.end(), o.args.begin(), o.args.end());
@@ -298,7 +299,13 @@ bool PtySession::readAvailable() {
         ssize_t n = read(master_, buf, sizeof buf);
         if (n > 0) {
             output_.append(buf, static_cast<std::size_t>(n));
-            vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+            if (eightBit_) {
+                std::string asUtf8;
+                for (ssize_t i = 0; i < n; ++i) appendUtf8(asUtf8, static_cast<unsigned char>(buf[i]));
+                vterm_input_write(vt_, asUtf8.data(), asUtf8.size());
+            } else {
+                vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+            }
             taken += static_cast<std::size_t>(n);
             any = true;
             slaveGone_ = false;
