@@ -3,7 +3,7 @@
 # with apt-get when it can, and says clearly when it cannot.
 set -euo pipefail
 
-PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev cups cups-client)
+PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev cups cups-client locales)
 [ "${1:-}" = "--run-only" ] && PACKAGES=(cmake make g++)
 
 missing=()
