@@ -39,8 +39,8 @@ std::uint8_t tildeKey(int n) {
         case 4: case 8: return scan::End;
         case 5: return scan::PageUp;
         case 6: return scan::PageDown;
-        case 11: case 12: case 13: case 14: case 15: return scan::F1 + (n - 11);
-        case 17: case 18: case 19: case 20: case 21: return scan::F1 + 5 + (n - 17);
+        case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(scan::F1 + (n - 11));
+        case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(scan::F1 + 5 + (n - 17));
         case 23: return scan::F11;
         case 24: return scan::F12;
         default: return scan::Unknown;
