@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "support/mnemovar_session.h"
 #include "support/test_locale.h"
@@ -23,6 +24,26 @@ bool save(MnemovarSession& s, const std::string& name) {
     if (!s.t().waitForText("(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)?")) return false;
     s.line(name);
     return s.atMenu();
+}
+
+// Types the pair, sees its question quoted as shown, replies right, leaves
+// the drill and saves as name.DTA: the file's bytes, or "" at a step that
+// did not come.
+std::string typedAndSaved(MnemovarSession& s, const std::pair<std::string, std::string>& pair,
+                          const std::string& shown, const std::string& reply, const std::string& name) {
+    PtySession& t = s.t();
+    const auto failed = [&t](const char* step) {
+        ADD_FAILURE() << step << "\n" << t.screenText();
+        return std::string();
+    };
+    if (!s.enterPairs({pair})) return failed("entry");
+    if (!t.waitForText("\"" + shown + "\"")) return failed("the question");
+    s.line(reply);
+    if (!t.waitForText("GREAT....YOU GOT IT !")) return failed("the right reply");
+    t.send(" ");
+    s.line("E");
+    if (!s.atMenu() || !save(s, name)) return failed("the save");
+    return readFile(s.dir.path() / (name + ".DTA"));
 }
 
 // The first byte 0x80-0x9F the program sent (or, on an ASCII terminal, any
@@ -75,15 +96,8 @@ TEST(CharsetSession, EightBitLocalesGetDecLinesAndTheirOwnLetters) {
             EXPECT_TRUE(t.waitFor([&] { return t.bellCount() == bells + 1; }));
         } else {
             // Latin-1 keys are the code page 437 letters, and are shown as Latin-1.
-            ASSERT_TRUE(s.enterPairs({{"Caf\xE9?", "cr\xE8me"}}));
-            ASSERT_TRUE(t.waitForText("\"Caf\xC3\xA9?\"")) << t.screenText();
-            s.line("CR\xE8ME");
-            ASSERT_TRUE(t.waitForText("GREAT....YOU GOT IT !")) << t.screenText();
-            t.send(" ");
-            s.line("E");
-            ASSERT_TRUE(s.atMenu()) << t.screenText();
-            ASSERT_TRUE(save(s, "latin")) << t.screenText();
-            EXPECT_EQ(readFile(s.dir.path() / "latin.DTA"), "Caf\x82?\r\ncr\x8Ame\r\n");
+            EXPECT_EQ(typedAndSaved(s, {"Caf\xE9?", "cr\xE8me"}, "Caf\xC3\xA9?", "CR\xE8ME", "latin"),
+                      "Caf\x82?\r\ncr\x8Ame\r\n");
         }
         EXPECT_EQ(firstForbiddenByte(t.output(), c.ascii), -1);
     }
@@ -124,17 +138,9 @@ TEST(CharsetSession, TerminalRepliesAtTheTitleLeaveItShown) {
 TEST(CharsetSession, DecomposedAccentsAreStoredAsOneCharacter) {
     MnemovarSession s;
     ASSERT_TRUE(s.atMenu());
-    PtySession& t = s.t();
     // e + U+0301 is é (130), e + U+0300 is è (138).
-    ASSERT_TRUE(s.enterPairs({{"Cafe\xCC\x81?", "cre\xCC\x80me"}}));
-    ASSERT_TRUE(t.waitForText("\"Caf\xC3\xA9?\"")) << t.screenText();
-    s.line("CR\xC3\xA8ME");
-    ASSERT_TRUE(t.waitForText("GREAT....YOU GOT IT !")) << t.screenText();
-    t.send(" ");
-    s.line("E");
-    ASSERT_TRUE(s.atMenu()) << t.screenText();
-    ASSERT_TRUE(save(s, "accents")) << t.screenText();
-    EXPECT_EQ(readFile(s.dir.path() / "accents.DTA"), "Caf\x82?\r\ncr\x8Ame\r\n");
+    EXPECT_EQ(typedAndSaved(s, {"Cafe\xCC\x81?", "cre\xCC\x80me"}, "Caf\xC3\xA9?", "CR\xC3\xA8ME", "accents"),
+              "Caf\x82?\r\ncr\x8Ame\r\n");
 }
 
 TEST(CharsetSession, DumbTerminalIsToldOnStandardErrorBeforeAnythingIsDrawn) {
