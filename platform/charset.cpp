@@ -1,6 +1,9 @@
 #include "platform/charset.h"
 
 #include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -53,9 +56,29 @@ bool usableByte(const std::optional<std::string>& bytes) {
 
 }  // namespace
 
+std::string codesetOfName(std::string_view localeName) {
+    const auto dot = localeName.find('.');
+    if (dot == std::string_view::npos) return "";
+    const auto rest = localeName.substr(dot + 1);
+    return std::string(rest.substr(0, rest.find('@')));
+}
+
 std::string localeCodeset() {
     const char* name = nl_langinfo(CODESET);
-    return name ? name : "";
+    const std::string codeset = name ? name : "";
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    if (current == nullptr || (std::strcmp(current, "C") != 0 && std::strcmp(current, "POSIX") != 0))
+        return codeset;
+    // The locale in force is C: the environment may name one the system lacks.
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string named = codesetOfName(value);
+        if (named.empty()) return codeset;
+        if (isUtf8(named)) return named;
+        return Converter(named.c_str(), "UTF-32LE").ok() ? named : codeset;
+    }
+    return codeset;
 }
 
 bool isUtf8(std::string_view codeset) {

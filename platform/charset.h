@@ -12,8 +12,12 @@
 namespace plat {
 
 // The locale's codeset (nl_langinfo(CODESET)); setlocale(LC_CTYPE, "") is
-// the program's to call first.
+// the program's to call first. When the system lacks the locale the
+// environment names, the codeset in that name (en_US.UTF-8) still tells
+// what the terminal uses.
 std::string localeCodeset();
+// The codeset part of a locale name: "UTF-8" of "de_DE.UTF-8@euro", "" if none.
+std::string codesetOfName(std::string_view localeName);
 bool isUtf8(std::string_view codeset);
 
 // The character of each byte 0x80-0xFF typed in an 8-bit codeset; 0 where

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keydecoder.h"
 #include "platform/too_small_notice.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -140,6 +142,31 @@ TEST(HighByteTable, KeysTypedInLatin1AreCodePage437) {
         d.flush(out);
         EXPECT_EQ(out, c.events) << ::testing::PrintToString(c.bytes);
     }
+}
+
+TEST(LocaleCodeset, NamedInTheEnvironmentWhenTheSystemLacksTheLocale) {
+    struct Case {
+        const char* lang;
+        std::string codeset;
+    } cases[] = {
+        {"C", "ANSI_X3.4-1968"},
+        {"C.UTF-8", "UTF-8"},
+        {"xx_YY.UTF-8", "UTF-8"},          // not on this system
+        {"xx_YY.ISO-8859-1", "ISO-8859-1"},
+        {"xx_YY.utf8@euro", "utf8"},
+        {"xx_YY.NO-SUCH-CODESET", "ANSI_X3.4-1968"},
+        {"xx_YY", "ANSI_X3.4-1968"},
+    };
+    testing_support::ScopedEnv all("LC_ALL", std::nullopt), ctype("LC_CTYPE", std::nullopt);
+    for (const Case& c : cases) {
+        testing_support::ScopedEnv lang("LANG", c.lang);
+        std::setlocale(LC_CTYPE, "C");  // as a program starts
+        std::setlocale(LC_CTYPE, "");
+        EXPECT_EQ(plat::localeCodeset(), c.codeset) << c.lang;
+    }
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(plat::codesetOfName("de_DE.ISO-8859-15@euro"), "ISO-8859-15");
+    EXPECT_EQ(plat::codesetOfName("POSIX"), "");
 }
 
 TEST(AsciiFallback, EveryCodeHasAPrintableCharacter) {
