@@ -120,7 +120,7 @@ void TerminalConsole::readInput(int timeoutMs) {
             decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
             take(events);
             if (!decoder_.pending()) return;
-            // The rest of an escape or UTF-8 sequence should follow at once.
+            // The rest of a sequence, or a mark for the last letter, follows at once.
             pollfd more{in_, POLLIN, 0};
             if (poll(&more, 1, EscapeWaitMs) > 0) continue;
             decoder_.flush(events);
