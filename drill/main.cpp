@@ -1,4 +1,5 @@
 // mnemovar: a question-and-answer drill on a 25-row colour text screen.
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,8 @@ int report(const char* message, int number) {
 }  // namespace
 
 int main() {
+    // The terminal's character set is the locale's.
+    std::setlocale(LC_CTYPE, "");
     // Failed writes come back as errors, never as signals.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);

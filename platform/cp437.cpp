@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace plat {
@@ -28,6 +29,30 @@ constexpr std::array<char32_t, 256> Glyphs = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+
+// One printable ASCII character for each code, in code order.
+constexpr std::string_view Fallback =
+    " oo*****#o#*****><|!PS-|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>###|++++++|+++++"
+    "++++-++++++++=+++++++++++++#####"
+    "asGpSsutFOOd8fen=+><()/~o..vn2# ";
+static_assert(Fallback.size() == 256);
+
+// DEC Special Graphics: the final byte for the line-drawing codes 176-218
+// (shades as the checkerboard, double lines as single ones), 0 for none.
+constexpr std::string_view DecLines =
+    "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+static_assert(DecLines.size() == 218 - 176 + 1);
+
+// The other glyphs the set has: ♦ £ π ± ≥ ≤ ° ∙ ·
+constexpr std::array<std::pair<std::uint8_t, char>, 9> DecSymbols = {{
+    {4, '`'}, {156, '}'}, {227, '{'}, {241, 'g'}, {242, 'z'}, {243, 'y'}, {248, 'f'},
+    {249, '~'}, {250, '~'},
+}};
 
 using Entry = std::pair<char32_t, std::uint8_t>;
 
@@ -117,6 +142,15 @@ char32_t rightHalfGlyph(std::uint8_t c) {
         default:
             return U' ';
     }
+}
+
+char asciiFallback(std::uint8_t c) { return Fallback[c]; }
+
+std::optional<char> decSpecialGraphic(std::uint8_t c) {
+    if (c >= 176 && c <= 218) return DecLines[c - 176];
+    for (const auto& [code, dec] : DecSymbols)
+        if (code == c) return dec;
+    return std::nullopt;
 }
 
 }  // namespace plat

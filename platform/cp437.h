@@ -25,4 +25,12 @@ std::string cp437ToUtf8(std::string_view cp437);
 // column of the cell shows, so lines and blocks stay joined across it.
 char32_t rightHalfGlyph(std::uint8_t c);
 
+// The printable ASCII character that stands in for a code's glyph on a
+// terminal whose character set lacks it (é as e, ½ as %, ☺ as o).
+char asciiFallback(std::uint8_t c);
+
+// The byte (0x60-0x7E) that draws the code's glyph in the DEC Special
+// Graphics set, or nullopt. Double lines are drawn as single ones.
+std::optional<char> decSpecialGraphic(std::uint8_t c);
+
 }  // namespace plat

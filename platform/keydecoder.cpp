@@ -1,5 +1,6 @@
 #include "platform/keydecoder.h"
 
+#include "platform/combining.h"
 #include "platform/cp437.h"
 
 namespace plat {
@@ -61,6 +62,20 @@ int firstParam(const std::string& params) {
     return n;
 }
 
+// A private marker (< = > ?) opens only what terminals report: device
+// attributes, mode reports, mouse reports.
+bool privateMarker(const std::string& params) {
+    return !params.empty() && params[0] >= '<' && params[0] <= '?';
+}
+
+// A finished CSI that is the terminal's reply, not a key: anything with a
+// private marker, a cursor position report (row ; col R), focus in and out.
+bool isReply(const std::string& params, std::uint8_t final) {
+    if (privateMarker(params)) return true;
+    if (final == 'R') return params.find(';') != std::string::npos;
+    return (final == 'I' || final == 'O') && params.empty();
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<KeyEvent>& out) {
@@ -70,12 +85,18 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<KeyEvent>& out) {
 void KeyDecoder::flush(std::vector<KeyEvent>& out) {
     switch (state_) {
         case State::Escape: key(out, Key::character(Key::Escape)); break;
-        case State::Csi: case State::LinuxFn: case State::Ss3: unknown(out); break;
-        case State::Utf8: refused(out); break;
-        case State::Discard: case State::Ground: break;
+        case State::Csi:
+            // What could still have become a reply is given up silently.
+            if (!privateMarker(seq_) && seq_.find(';') == std::string::npos) unknown(out);
+            break;
+        case State::LinuxFn: case State::Ss3: unknown(out); break;
+        case State::Utf8: release(out); refused(out); break;
+        case State::String: case State::StringEscape: case State::Ground: break;
     }
+    release(out);
     state_ = State::Ground;
     afterCr_ = false;
+    dropMarks_ = false;
 }
 
 void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
@@ -90,6 +111,12 @@ void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
             if (b == '[' || b == 'O') {
                 state_ = b == '[' ? State::Csi : State::Ss3;
                 seq_.clear();
+                overlong_ = false;
+                return;
+            }
+            // DCS (DECRQSS replies), OSC, SOS, PM, APC: strings up to ST.
+            if (b == 'P' || b == ']' || b == 'X' || b == '^' || b == '_') {
+                state_ = State::String;
                 return;
             }
             // ESC that starts no sequence is the Esc key; the byte counts on its own.
@@ -102,11 +129,10 @@ void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
             if (state_ == State::Csi && seq_.empty() && b == '[') {
                 state_ = State::LinuxFn;  // the Linux console's F1-F5: ESC [ [ A .. E
             } else if (isParam(b)) {
-                seq_.push_back(static_cast<char>(b));
-                if (seq_.size() > MaxParamBytes) {
-                    unknown(out);
-                    state_ = State::Discard;
-                }
+                // Past the length guard only the first bytes are kept: enough
+                // to tell a reply from a key.
+                if (seq_.size() < MaxParamBytes) seq_.push_back(static_cast<char>(b));
+                else overlong_ = true;
             } else if (isFinal(b)) {
                 const bool csi = state_ == State::Csi;
                 state_ = State::Ground;
@@ -124,11 +150,18 @@ void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
                 broken(b, out);
             }
             return;
-        case State::Discard:
-            // The rest of an overlong sequence, up to its final byte.
-            if (isParam(b)) return;
-            state_ = State::Ground;
-            if (!isFinal(b)) ground(b, out);
+        case State::String:
+            // BEL ends an OSC as xterm sends it; ESC starts ST or cancels.
+            if (b == 0x07) state_ = State::Ground;
+            else if (b == 0x1B) state_ = State::StringEscape;
+            return;
+        case State::StringEscape:
+            if (b == '\\') {
+                state_ = State::Ground;
+                return;
+            }
+            state_ = State::Escape;
+            step(b, out);
             return;
     }
 }
@@ -136,7 +169,7 @@ void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
 // A byte that cannot belong to the sequence being read: the sequence so far
 // is an unknown key, and the byte counts on its own (ESC starts a new one).
 void KeyDecoder::broken(std::uint8_t b, std::vector<KeyEvent>& out) {
-    unknown(out);
+    if (!privateMarker(seq_)) unknown(out);
     state_ = State::Ground;
     ground(b, out);
 }
@@ -144,6 +177,26 @@ void KeyDecoder::broken(std::uint8_t b, std::vector<KeyEvent>& out) {
 void KeyDecoder::ground(std::uint8_t b, std::vector<KeyEvent>& out) {
     const bool afterCr = afterCr_;
     afterCr_ = false;
+    if (b >= 0x20 && b < 0x7F) {
+        character(b, out);
+        return;
+    }
+    if (b >= 0x80 && high_) {
+        const char32_t u = (*high_)[b - 0x80];
+        if (u != 0) {
+            character(u, out);
+        } else {
+            release(out);
+            refused(out);
+        }
+        return;
+    }
+    // Anything else ends the character held, except a UTF-8 lead byte,
+    // which may bring a mark for it.
+    if (b < 0x80) {
+        release(out);
+        dropMarks_ = false;
+    }
     if (b == 0x1B) {
         state_ = State::Escape;
     } else if (b == '\r') {
@@ -156,7 +209,7 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<KeyEvent>& out) {
     } else if (b == 0) {
         refused(out);  // NUL would read as the start of an extended key
     } else if (b < 0x80) {
-        key(out, Key::character(b));
+        key(out, Key::character(b));  // Ctrl and a letter
     } else {
         // A UTF-8 lead byte: how many bytes follow, and the range of the
         // first of them that rules out overlong forms, surrogates and
@@ -177,6 +230,7 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<KeyEvent>& out) {
             if (b == 0xF0) lo_ = 0x90;
             if (b == 0xF4) hi_ = 0x8F;
         } else {
+            release(out);
             refused(out);
             return;
         }
@@ -187,6 +241,7 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<KeyEvent>& out) {
 void KeyDecoder::utf8(std::uint8_t b, std::vector<KeyEvent>& out) {
     if (b < lo_ || b > hi_) {
         // Cut off: one refusal for the broken part, the byte counts on its own.
+        release(out);
         refused(out);
         state_ = State::Ground;
         ground(b, out);
@@ -197,14 +252,50 @@ void KeyDecoder::utf8(std::uint8_t b, std::vector<KeyEvent>& out) {
     hi_ = 0xBF;
     if (--need_ > 0) return;
     state_ = State::Ground;
+    character(code_, out);
+}
+
+void KeyDecoder::character(char32_t u, std::vector<KeyEvent>& out) {
+    if (isCombiningMark(u)) {
+        if (held_ != 0) {
+            if (auto c = composeCp437(cp437ToUnicode(held_), u)) {
+                held_ = *c;
+                return;
+            }
+            held_ = 0;
+            refused(out);  // the letter with its marks, refused once
+            dropMarks_ = true;
+        } else if (!dropMarks_) {
+            refused(out);  // a mark on nothing
+            dropMarks_ = true;
+        }
+        return;
+    }
+    release(out);
+    dropMarks_ = false;
     // A typed glyph of a control code (← is 27, ♪ is 13) would act as Esc or
     // Enter: refused like any character that cannot be typed.
-    auto c = unicodeToCp437(code_);
-    if (c && *c >= 32 && *c != 127) key(out, Key::character(*c));
-    else refused(out);
+    auto c = unicodeToCp437(u);
+    if (c && *c >= 32 && *c != 127) {
+        held_ = *c;
+    } else {
+        refused(out);
+        dropMarks_ = true;  // its marks go with it
+    }
+}
+
+void KeyDecoder::release(std::vector<KeyEvent>& out) {
+    if (held_ == 0) return;
+    key(out, Key::character(held_));
+    held_ = 0;
 }
 
 void KeyDecoder::endCsi(std::uint8_t final, std::vector<KeyEvent>& out) {
+    if (isReply(seq_, final)) return;
+    if (overlong_) {
+        unknown(out);
+        return;
+    }
     const int n = firstParam(seq_);
     if (final == '~') {
         key(out, Key::extended(tildeKey(n)));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/too_small_notice.h"
 #include "platform/vt.h"
 
 namespace plat {
@@ -21,6 +22,7 @@ void Renderer::invalidate() {
     curRow_ = curCol_ = 0;
     sgrFg_ = -1;
     shownCursor_ = -1;
+    encoder_.forget();
 }
 
 void Renderer::setTerminalSize(int rows, int cols) {
@@ -46,8 +48,8 @@ std::string Renderer::gapText(int row, int col, int cellCols) const {
     for (int tc = curCol_; tc < col; tc += cellCols) {
         const Drawn& d = front_[(row - 1) * TermCols + (tc - 1) / cellCols];
         if (!d.known || (d.fg != 0xFF && d.fg != sgrFg_)) return {};
-        appendUtf8(text, d.left);
-        if (cellCols == 2) appendUtf8(text, d.right);
+        if (!encoder_.appendWithoutSwitch(text, d.left)) return {};
+        if (cellCols == 2 && !encoder_.appendWithoutSwitch(text, d.right)) return {};
         if (text.size() > 4) return {};
     }
     return text;
@@ -99,7 +101,8 @@ void Renderer::drawNotice(std::string& out) {
     invalidate();
     out += vt::clearAll();
     out += vt::HideCursor;
-    out += "Please make this terminal at least 80 columns by 25 rows.";
+    encoder_.endFrame(out);
+    out += tooSmallNotice(termRows_, termCols_);
     noticeShown_ = true;
 }
 
@@ -120,8 +123,8 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         frontWidth_ = width;
     }
     auto emit = [&](const Drawn& d) {
-        appendUtf8(out, d.left);
-        if (cellCols == 2) appendUtf8(out, d.right);
+        encoder_.append(out, d.left);
+        if (cellCols == 2) encoder_.append(out, d.right);
     };
     for (int row = 1; row <= TermRows; ++row) {
         for (int col = 1; col <= width; ++col) {
@@ -146,6 +149,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         out += visible ? vt::ShowCursor : vt::HideCursor;
         shownCursor_ = visible ? 1 : 0;
     }
+    encoder_.endFrame(out);
 }
 
 }  // namespace plat

@@ -2,7 +2,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "platform/charset.h"
 #include "platform/screen.h"
 
 namespace plat {
@@ -22,6 +24,8 @@ public:
     // Size of the real terminal; too small a terminal gets a notice instead.
     void setTerminalSize(int rows, int cols);
     bool terminalTooSmall() const { return termRows_ < TermRows || termCols_ < TermCols; }
+    // How glyphs reach the terminal (UTF-8 unless set).
+    void setEncoder(GlyphEncoder encoder) { encoder_ = std::move(encoder); }
 
 private:
     struct Drawn {
@@ -43,7 +47,9 @@ private:
     int shownCursor_ = -1;          // -1 unknown, 0 hidden, 1 shown
     int termRows_ = TermRows, termCols_ = TermCols;
     bool noticeShown_ = false;
+    GlyphEncoder encoder_;
 };
+
 
 // ANSI SGR foreground number (30-37, 90-97) of a DOS colour 0-15.
 int ansiForeground(int dosColour);

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/charset.h"
 #include "platform/failures.h"
 #include "platform/notes.h"
 #include "platform/process.h"
@@ -19,10 +22,22 @@ namespace {
 // How long the rest of an escape sequence may take to arrive before a lone
 // ESC counts as the Escape key.
 constexpr int EscapeWaitMs = 50;
+
+// A terminal without cursor addressing cannot show the screen at all.
+void requireCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::string_view(term) == "dumb")
+        throw TerminalFailed("this terminal (TERM=dumb) cannot place the cursor", 0);
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
+    requireCursorAddressing();
+    const std::string codeset = localeCodeset();
+    renderer_.setEncoder(GlyphEncoder(codeset));
+    if (auto table = highByteTable(codeset)) decoder_.setHighBytes(*table);
     tty::setup(in_, out_);
     holdNotes();  // written once the terminal is put back
     updateSize();
@@ -84,6 +99,8 @@ void TerminalConsole::take(std::vector<KeyEvent>& events) {
     for (const KeyEvent& e : events) {
         if (e.kind == KeyEvent::Kind::Refused) {
             beep();
+        } else if (renderer_.terminalTooSmall()) {
+            beep();  // the screen it would act on cannot be seen
         } else if (!inIsTty_ && e.key.is(3)) {
             std::raise(SIGINT);  // Ctrl-C from a script is a break too
         } else {
@@ -107,8 +124,13 @@ void TerminalConsole::readInput(int timeoutMs) {
         if (n > 0) {
             decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
             take(events);
-            if (!decoder_.pending()) return;
-            // The rest of an escape or UTF-8 sequence should follow at once.
+            if (!decoder_.midSequence()) {
+                // A mark for the last letter comes in the same read: no wait for it.
+                decoder_.releaseHeld(events);
+                take(events);
+                return;
+            }
+            // The rest of a sequence follows at once.
             pollfd more{in_, POLLIN, 0};
             if (poll(&more, 1, EscapeWaitMs) > 0) continue;
             decoder_.flush(events);

@@ -20,6 +20,9 @@ inline constexpr std::string_view HideCursor = "\x1b[?25l";
 // DECAWM set / reset: autowrap at the right margin on or off.
 inline constexpr std::string_view AutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view AutowrapOff = "\x1b[?7l";
+// SCS: designate the DEC Special Graphics set, or US ASCII, as G0.
+inline constexpr std::string_view G0DecGraphics = "\x1b(0";
+inline constexpr std::string_view G0Ascii = "\x1b(B";
 
 // Attributes off, cursor home, display erased.
 inline std::string clearAll() {
@@ -27,9 +30,11 @@ inline std::string clearAll() {
 }
 // What the screen is drawn in: no autowrap, then a clean display.
 inline std::string setup() { return std::string(AutowrapOff) + clearAll(); }
-// Undoes setup(): plain attributes, a visible cursor, autowrap back on.
+// Undoes setup(): plain attributes, ASCII letters, a visible cursor, autowrap
+// back on.
 inline std::string restore() {
-    return std::string(ResetAttributes) + std::string(ShowCursor) + std::string(AutowrapOn);
+    return std::string(ResetAttributes) + std::string(G0Ascii) + std::string(ShowCursor) +
+           std::string(AutowrapOn);
 }
 
 // CUP: cursor to row, column (1-based); the defaults 1 are left out.

@@ -40,13 +40,17 @@ void setNonBlockingCloexec(int fd) {
 }
 
 // What the child's environment changes by: the pty's size is the only truth
-// about the screen, and the terminal is an xterm unless the test says otherwise.
+// about the screen, LANG about its characters, and the terminal is an xterm
+// unless the test says otherwise.
 EnvChanges ptyEnvironment(const PtyOptions& o) {
-    EnvChanges env = {{"LINES", std::nullopt}, {"COLUMNS", std::nullopt}};
-    const bool termChosen =
-        std::ranges::find(o.unsetEnv, "TERM") != o.unsetEnv.end() ||
-        std::ranges::any_of(o.setEnv, [](const auto& kv) { return kv.first == "TERM"; });
-    if (!termChosen) env.emplace_back("TERM", "xterm-256color");
+    EnvChanges env = {{"LINES", std::nullopt}, {"COLUMNS", std::nullopt},
+                      {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}};
+    auto chosen = [&o](const std::string& name) {
+        return std::ranges::find(o.unsetEnv, name) != o.unsetEnv.end() ||
+               std::ranges::any_of(o.setEnv, [&name](const auto& kv) { return kv.first == name; });
+    };
+    if (!chosen("TERM")) env.emplace_back("TERM", "xterm-256color");
+    if (!chosen("LANG")) env.emplace_back("LANG", "C.UTF-8");
     for (const auto& name : o.unsetEnv) env.emplace_back(name, std::nullopt);
     for (const auto& [name, value] : o.setEnv) env.emplace_back(name, value);
     return env;
@@ -120,7 +124,7 @@ const VTermScreenCallbacks PtySession::Callbacks::screen = {
     .sb_popline = nullptr,
 };
 
-PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols) {
+PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols), eightBit_(o.eightBit) {
     if (o.rows < 1 || o.cols < 1) throw std::invalid_argument("PtySession: bad screen size");
     vt_ = vterm_new(rows_, cols_);
     if (vt_ == nullptr) throw std::runtime_error("PtySession: vterm_new failed");
@@ -197,7 +201,13 @@ bool PtySession::readAvailable() {
         ssize_t n = read(master_, buf, sizeof buf);
         if (n > 0) {
             output_.append(buf, static_cast<std::size_t>(n));
-            vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+            if (eightBit_) {
+                std::string asUtf8;
+                for (ssize_t i = 0; i < n; ++i) appendUtf8(asUtf8, static_cast<unsigned char>(buf[i]));
+                vterm_input_write(vt_, asUtf8.data(), asUtf8.size());
+            } else {
+                vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+            }
             taken += static_cast<std::size_t>(n);
             any = true;
             slaveGone_ = false;

@@ -24,13 +24,17 @@ struct PtyOptions {
     std::string program;  // path of the binary (a bare name is looked up in PATH)
     std::vector<std::string> args;
     std::string workingDirectory;  // empty = current
-    // Applied after unsetEnv. TERM=xterm-256color unless set or unset here;
-    // LINES and COLUMNS are removed unless set here.
+    // Applied after unsetEnv. TERM=xterm-256color and LANG=C.UTF-8 unless set
+    // or unset here; LINES, COLUMNS, LC_ALL and LC_CTYPE are removed unless
+    // set here.
     std::vector<std::pair<std::string, std::string>> setEnv;
     std::vector<std::string> unsetEnv;
     int rows = 25, cols = 80;
     bool captureStderr = false;  // true: stderr to a pipe (stderrText); false: stderr is the pty
     bool stdinFromPty = true;    // false: stdin is /dev/null
+    // An 8-bit terminal (ISO 8859-1): each byte from 0x80 up is the character
+    // of that number, 0x80-0x9F the C1 controls. Otherwise UTF-8.
+    bool eightBit = false;
 };
 
 class PtySession {
@@ -110,6 +114,7 @@ private:
     bool cursorVisible_ = true;
     bool altScreen_ = false;
     int bells_ = 0;
+    bool eightBit_ = false;
     std::string output_;
     std::string toChild_;  // keys and terminal replies not yet written
 };

@@ -144,15 +144,12 @@ const std::vector<Case>& cases() {
         {csi("Z"), {Unknown}},
         {csi("E"), {Unknown}},
         {csi("2A"), {Unknown}},
-        {csi("12;40R"), {Unknown}},                  // a cursor position report, not F3
-        {csi("?1;2c"), {Unknown}},
-        {csi("<0;10;5M"), {Unknown}},
         {csi("1 q"), {Unknown}},
         {"\x1bOZ", {Unknown}},
         {csi("16~") + "a", {Unknown, C('a')}},
         // cut off by the end of input, or by a byte that cannot be part of it
         {"\x1b[", {Unknown}},
-        {"\x1b[1;", {Unknown}},
+        {"\x1b[1", {Unknown}},
         {"\x1bO", {Unknown}},
         {"\x1b[[", {Unknown}},
         {"\x1b[1\r", {Unknown, Enter}},
@@ -166,6 +163,40 @@ const std::vector<Case>& cases() {
         {csi(std::string(40, ';')) + "\r", {Unknown, Enter}},
         {csi(std::string(40, '1')), {Unknown}},
         {csi(std::string(40, '1')) + "\x1b[B", {Unknown, X(scan::Down)}},
+        // the terminal's replies are dropped whole, however long
+        {"a" + csi("?64;1;2;6;9;15;16;17;18;21;22;28c") + "b", {C('a'), C('b')}},  // DA1
+        {csi(">41;390;0c"), {}},                                                 // DA2
+        {csi("12;40R") + "x", {C('x')}},  // a cursor position report, not F3
+        {csi("1;1R"), {}},
+        {csi("R"), {X(61)}},              // F3 all the same
+        {csi("I") + csi("O") + "q", {C('q')}},  // focus in, out
+        {csi("<0;10;5M"), {}},            // a mouse report
+        {csi("?2004;2$y"), {}},           // a mode report
+        {"\x1bP1$r0;1m\x1b\\z", {C('z')}},  // DECRQSS reply, ST
+        {"\x1b]11;rgb:0000/0000/0000\x07z", {C('z')}},  // OSC, BEL
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\z", {C('z')}},
+        {"\x1bP" + std::string(2000, 'x') + "\x1b\\\r", {Enter}},
+        {csi("?" + std::string(300, '1') + "c") + "\r", {Enter}},
+        // a reply cut off is given up without a key
+        {csi("?64;1"), {}},
+        {csi("12;4"), {}},
+        {"\x1bP1$r0;1", {}},
+        {"\x1b]11;rgb:00", {}},
+        {"\x1bP1$r\x1b[A", {X(scan::Up)}},  // ESC that starts no ST begins anew
+        // a letter and its combining marks make one character
+        {"e\xCC\x81", {C(130)}},                  // e + U+0301 is é
+        {"n\xCC\x83N\xCC\x83", {C(164), C(165)}},
+        {"a\xCC\x8A\r", {C(134), Enter}},
+        {"C\xCC\xA7", {C(128)}},
+        {"x\xCC\x81y", {R, C('y')}},             // no x with acute: refused whole
+        {"e\xCC\x81\xCC\x88z", {R, C('z')}},    // é with a diaeresis
+        {"e\xCC\x88\xCC\x88\xCC\x88", {R}},
+        {"\xCC\x81", {R}},                        // a mark on nothing
+        {"\r\xCC\x81\xCC\x81", {Enter, R}},
+        {"\xE2\x82\xAC\xCC\x81", {R}},         // € and its mark: one refusal
+        {"e\xE2\x82\xAC", {C('e'), R}},
+        {"e\xC3", {C('e'), R}},
+        {"e\x1b[A", {C('e'), X(scan::Up)}},
     };
     return table;
 }
@@ -203,9 +234,9 @@ TEST(KeyDecoder, DecodesTheSameOneByteAtATime) {
 TEST(KeyDecoder, PendingWhileASequenceIsIncomplete) {
     struct Step { std::string bytes; bool pending; };
     const std::vector<Step> steps = {
-        {"a", false}, {"\x1b", true}, {"[", true}, {"1", true}, {";5", true}, {"A", false},
-        {"\xE2", true}, {"\x94", true}, {"\x80", false}, {"\r", false}, {"\x1bO", true},
-        {"P", false}, {csi("3~"), false},
+        {"a", true}, {"\x1b", true}, {"[", true}, {"1", true}, {";5", true}, {"A", false},
+        {"\xE2", true}, {"\x94", true}, {"\x80", true}, {"\r", false}, {"\x1bO", true},
+        {"P", false}, {csi("3~"), false}, {"\x1b]0;t", true}, {"\x07", false},
     };
     KeyDecoder d;
     std::vector<KeyEvent> out;

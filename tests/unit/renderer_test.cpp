@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/charset.h"
 #include "platform/cp437.h"
 #include "platform/renderer.h"
 #include "platform/screen.h"
@@ -15,15 +16,23 @@ using plat::TextScreen;
 namespace {
 
 // A terminal emulator fed with the renderer's output, in process.
+// eightBit: a terminal in ISO 8859-1, where each byte from 0x80 up is the
+// character of that number (0x80-0x9F the C1 controls).
 class Emulator {
 public:
-    Emulator() : vt_(vterm_new(25, 80), vterm_free) {
+    explicit Emulator(bool eightBit = false, int rows = 25, int cols = 80)
+        : vt_(vterm_new(rows, cols), vterm_free), eightBit_(eightBit) {
         vterm_set_utf8(vt_.get(), 1);
         screen_ = vterm_obtain_screen(vt_.get());
         vterm_screen_reset(screen_, 1);
         feed(plat::vt::setup());
     }
-    void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+    void feed(const std::string& bytes) {
+        std::string in;
+        if (!eightBit_) in = bytes;
+        for (char c : eightBit_ ? bytes : std::string()) plat::appendUtf8(in, static_cast<unsigned char>(c));
+        vterm_input_write(vt_.get(), in.data(), in.size());
+    }
     VTermScreenCell cell(int row, int col) const {
         VTermScreenCell c{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
@@ -53,6 +62,7 @@ public:
 private:
     std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
     VTermScreen* screen_;
+    bool eightBit_;
 };
 
 bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
@@ -201,4 +211,85 @@ TEST(Renderer, SmallTerminalGetsANoticeAndAFullRedrawWhenLargeAgain) {
     r.setTerminalSize(30, 100);
     e.feed(frame(r, s));
     expectShown(s, e);
+}
+
+TEST(Renderer, NoticeIsWrappedToANarrowTerminal) {
+    TextScreen s;
+    Renderer r;
+    r.setTerminalSize(25, 40);
+    Emulator e(false, 25, 40);
+    e.feed(frame(r, s));
+    auto row = [&e](int n) {
+        std::string text;
+        for (int c = 1; c <= 40; ++c) plat::appendUtf8(text, e.ch(n, c));
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(row(1), "Please make this terminal at least 80");
+    EXPECT_EQ(row(2), "columns by 25 rows.");
+}
+
+namespace {
+
+// What the DEC Special Graphics set draws for its bytes, as libvterm shows
+// them (its ≤ and ≥ are the slanted ⩽ ⩾).
+char32_t decGlyph(char b) {
+    static const std::u32string_view from = U"`afgjklmnqtuvwxyz{}~";
+    static const std::u32string_view to = U"◆▒°±┘┐┌└┼─├┤┴┬│⩽⩾π£·";
+    return to[from.find(static_cast<char32_t>(b))];
+}
+
+// The glyph an 8-bit terminal should show for a code.
+char32_t shownOn8Bit(std::uint8_t code, bool latin1) {
+    if (code == 0 || code == 255) return U' ';
+    const char32_t u = plat::cp437ToUnicode(code);
+    if (u < 0x7F && code >= 32) return u;
+    if (latin1 && u >= 0xA0 && u <= 0xFF) return u;
+    if (auto dec = plat::decSpecialGraphic(code)) return decGlyph(*dec);
+    return static_cast<char32_t>(plat::asciiFallback(code));
+}
+
+}  // namespace
+
+TEST(Renderer, EightBitTerminalsGetNoC1BytesAndEveryGlyphInTheirSet) {
+    struct Case {
+        const char* codeset;
+        bool latin1;
+    } cases[] = {{"ISO-8859-1", true}, {"ANSI_X3.4-1968", false}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        for (int width : {80, 40}) {
+            SCOPED_TRACE(std::string(c.codeset) + " at " + std::to_string(width));
+            TextScreen s(width);
+            Renderer r;
+            r.setEncoder(plat::GlyphEncoder(c.codeset));
+            Emulator e(true);
+            for (int round = 0; round < 30; ++round) {
+                const int edits = round == 0 ? 2000 : static_cast<int>(rng() % 60);
+                for (int i = 0; i < edits; ++i) {
+                    s.locate(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % width));
+                    s.put(static_cast<std::uint8_t>(rng() % 256));
+                }
+                if (round % 9 == 4) r.invalidate();
+                const std::string out = frame(r, s);
+                for (char b : out) {
+                    const auto u = static_cast<unsigned char>(b);
+                    ASSERT_FALSE(u >= 0x80 && (u <= 0x9F || !c.latin1)) << "byte " << int(u);
+                }
+                // Each frame leaves G0 as US ASCII.
+                const auto dec = out.rfind(plat::vt::G0DecGraphics);
+                if (dec != std::string::npos) {
+                    ASSERT_NE(out.find(plat::vt::G0Ascii, dec), std::string::npos);
+                }
+                e.feed(out);
+                const int cw = 80 / width;
+                for (int row = 1; row <= 25; ++row) {
+                    for (int col = 1; col <= width; ++col) {
+                        const std::uint8_t code = s.cell(row, col).ch;
+                        ASSERT_EQ(e.ch(row, (col - 1) * cw + 1), shownOn8Bit(code, c.latin1))
+                            << "code " << int(code) << " at " << row << "," << col;
+                    }
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,63 @@
+#pragma once
+// The terminal's character set, taken from the locale: how each code page 437
+// glyph is sent to it, and what the bytes it sends for typed keys stand for.
+// UTF-8 terminals get UTF-8; any other codeset gets what it has of each glyph,
+// line drawing through the DEC Special Graphics set, and ASCII otherwise.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The locale's codeset (nl_langinfo(CODESET)); setlocale(LC_CTYPE, "") is
+// the program's to call first. When the system lacks the locale the
+// environment names, the codeset in that name (en_US.UTF-8) still tells
+// what the terminal uses.
+std::string localeCodeset();
+// The codeset part of a locale name: "UTF-8" of "de_DE.UTF-8@euro", "" if none.
+std::string codesetOfName(std::string_view localeName);
+bool isUtf8(std::string_view codeset);
+
+// The character of each byte 0x80-0xFF typed in an 8-bit codeset; 0 where
+// the byte stands for no character on its own.
+using HighByteTable = std::array<char32_t, 128>;
+
+// The keys' table for a codeset; nullopt for UTF-8, which needs no table.
+std::optional<HighByteTable> highByteTable(const std::string& codeset);
+
+// Sends glyphs in the terminal's codeset. Never a byte 0x80-0x9F outside
+// UTF-8: those are C1 controls to an 8-bit terminal.
+class GlyphEncoder {
+public:
+    GlyphEncoder() = default;  // UTF-8
+    explicit GlyphEncoder(const std::string& codeset);
+
+    bool utf8() const { return utf8_; }
+    // The glyph (one of code page 437's), switching G0 when the glyph
+    // needs the other set.
+    void append(std::string& out, char32_t glyph);
+    // The glyph if it needs no switch from the set now in use; false if it does.
+    bool appendWithoutSwitch(std::string& out, char32_t glyph) const;
+    // G0 back to ASCII, so that text from anyone else shows as letters.
+    void endFrame(std::string& out);
+    // The terminal's G0 is not known: the next glyph designates its set.
+    void forget() { set_ = Set::Unknown; }
+
+private:
+    // Either: the byte shows the same in both sets.
+    enum class Set : std::uint8_t { Ascii, Dec, Either, Unknown };
+    struct Form {
+        std::string bytes;
+        Set set = Set::Ascii;
+    };
+    const Form& form(char32_t glyph) const;
+    bool fits(Set s) const { return s == set_ || (s == Set::Either && set_ != Set::Unknown); }
+
+    bool utf8_ = true;
+    std::array<Form, 256> forms_{};  // by code page 437 code
+    Set set_ = Set::Ascii;           // the terminal's G0 now
+};
+
+}  // namespace plat

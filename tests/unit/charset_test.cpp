@@ -1,0 +1,200 @@
+#include "platform/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keydecoder.h"
+#include "platform/too_small_notice.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+using plat::GlyphEncoder;
+
+std::string encoded(GlyphEncoder& enc, std::uint8_t code) {
+    std::string out;
+    enc.append(out, plat::cp437ToUnicode(code));
+    return out;
+}
+
+// Every glyph in a row, the set switches as they come, and the switch back.
+std::string allGlyphs(const std::string& codeset) {
+    GlyphEncoder enc(codeset);
+    std::string out;
+    for (int c = 1; c < 256; ++c) enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    enc.endFrame(out);
+    return out;
+}
+
+TEST(GlyphEncoder, EightBitCodesetsNeverGetAC1Byte) {
+    // KOI8-R keeps its box drawing at 0x80-0x9F, CP1252 its ƒ at 0x83.
+    for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1252", "ANSI_X3.4-1968",
+                                "NO-SUCH-CODESET"}) {
+        for (char b : allGlyphs(codeset)) {
+            const auto u = static_cast<unsigned char>(b);
+            EXPECT_FALSE(u >= 0x80 && u <= 0x9F) << codeset << ": byte " << int(u);
+        }
+    }
+    for (char b : allGlyphs("ANSI_X3.4-1968")) EXPECT_LT(static_cast<unsigned char>(b), 0x80);
+}
+
+TEST(GlyphEncoder, EachGlyphInTheCodesetThenDecGraphicsThenAscii) {
+    struct Case {
+        const char* codeset;
+        std::uint8_t code;
+        std::string bytes;
+    } cases[] = {
+        {"ISO-8859-1", 130, "\xE9"},          // é
+        {"ISO-8859-1", 171, "\xBD"},          // ½
+        {"ISO-8859-1", 156, "\xA3"},          // £ from the codeset, not the DEC set
+        {"ISO-8859-1", 201, "\x1b(0l"},       // ╔ drawn as ┌
+        {"ISO-8859-1", 179, "\x1b(0x"},       // │
+        {"ISO-8859-1", 177, "\x1b(0" "a"},    // ▒
+        {"ISO-8859-1", 243, "\x1b(0y"},       // ≤
+        {"ISO-8859-1", 224, "a"},             // α
+        {"ISO-8859-1", 1, "o"},               // ☺
+        {"ANSI_X3.4-1968", 130, "e"},
+        {"ANSI_X3.4-1968", 156, "\x1b(0}"},   // £
+        {"ANSI_X3.4-1968", 219, "#"},         // █
+        {"ANSI_X3.4-1968", 'A', "A"},
+        {"KOI8-R", 196, "\x1b(0q"},           // ─ is 0x80 in KOI8-R
+        {"KOI8-R", 254, "#"},                 // ■ is the C1 byte 0x94 there
+        {"CP1252", 159, "f"},                 // ƒ is 0x83 there
+        {"CP1252", 130, "\xE9"},
+        {"UTF-8", 201, "\xE2\x95\x94"},
+        {"utf8", 130, "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        GlyphEncoder enc(c.codeset);
+        EXPECT_EQ(encoded(enc, c.code), c.bytes) << c.codeset << " code " << int(c.code);
+    }
+}
+
+TEST(GlyphEncoder, SwitchesSetsOnlyWhenTheGlyphNeedsIt) {
+    GlyphEncoder enc("ISO-8859-1");
+    std::string out;
+    for (int code : {201, 205, 32, int('A'), 205, 187, int('a'), int('b'), 186})
+        enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    enc.endFrame(out);
+    // Blanks and capitals show the same in both sets; small letters do not.
+    EXPECT_EQ(out, "\x1b(0lq Aqk\x1b(Bab\x1b(0x\x1b(B");
+
+    std::string gap;
+    EXPECT_FALSE(enc.appendWithoutSwitch(gap, U'═'));
+    EXPECT_TRUE(enc.appendWithoutSwitch(gap, U'é'));
+    EXPECT_EQ(gap, "\xE9");
+    // After forget() the terminal's set is not known: the next glyph names it.
+    enc.forget();
+    out.clear();
+    enc.append(out, U' ');
+    EXPECT_EQ(out, "\x1b(B ");
+}
+
+TEST(GlyphEncoder, UnicodeFramesNeverSwitchSets) {
+    GlyphEncoder enc;
+    EXPECT_TRUE(enc.utf8());
+    std::string out;
+    enc.append(out, U'╔');
+    enc.endFrame(out);
+    EXPECT_EQ(out, "\xE2\x95\x94");
+}
+
+TEST(HighByteTable, CharactersOfAnEightBitCodeset) {
+    EXPECT_FALSE(plat::highByteTable("UTF-8"));
+    const auto latin1 = plat::highByteTable("ISO-8859-1");
+    ASSERT_TRUE(latin1);
+    EXPECT_EQ((*latin1)[0xE9 - 0x80], U'é');
+    EXPECT_EQ((*latin1)[0x85 - 0x80], 0u);  // C1
+    const auto koi8 = plat::highByteTable("KOI8-R");
+    ASSERT_TRUE(koi8);
+    EXPECT_EQ((*koi8)[0x80 - 0x80], U'─');
+    EXPECT_EQ((*koi8)[0xC1 - 0x80], U'а');
+    const auto unknown = plat::highByteTable("NO-SUCH-CODESET");
+    ASSERT_TRUE(unknown);
+    for (char32_t u : *unknown) EXPECT_EQ(u, 0u);
+}
+
+TEST(HighByteTable, KeysTypedInLatin1AreCodePage437) {
+    using plat::KeyEvent;
+    struct Case {
+        std::string bytes;
+        std::vector<KeyEvent> events;
+    };
+    const auto C = [](std::uint8_t c) { return KeyEvent{KeyEvent::Kind::Key, plat::Key::character(c)}; };
+    const KeyEvent R{KeyEvent::Kind::Refused, plat::Key{}};
+    const Case cases[] = {
+        {"\xE9", {C(130)}},          // é
+        {"caf\xE9\r", {C('c'), C('a'), C('f'), C(130), C(13)}},
+        {"\xD1\xBD", {C(165), C(171)}},  // Ñ ½
+        {"\xA4", {R}},               // ¤ has no code page 437 form
+        {"\x85", {R}},               // a C1 byte is no key
+        {"\xC3\xA9", {R, R}},        // UTF-8 of é: Ã and ©, neither in code page 437
+    };
+    for (const Case& c : cases) {
+        plat::KeyDecoder d;
+        d.setHighBytes(*plat::highByteTable("ISO-8859-1"));
+        std::vector<KeyEvent> out;
+        d.feed(c.bytes, out);
+        d.flush(out);
+        EXPECT_EQ(out, c.events) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(LocaleCodeset, NamedInTheEnvironmentWhenTheSystemLacksTheLocale) {
+    struct Case {
+        const char* lang;
+        std::string codeset;
+    } cases[] = {
+        {"C", "ANSI_X3.4-1968"},
+        {"C.UTF-8", "UTF-8"},
+        {"xx_YY.UTF-8", "UTF-8"},          // not on this system
+        {"xx_YY.ISO-8859-1", "ISO-8859-1"},
+        {"xx_YY.utf8@euro", "utf8"},
+        {"xx_YY.NO-SUCH-CODESET", "ANSI_X3.4-1968"},
+        {"xx_YY", "ANSI_X3.4-1968"},
+    };
+    testing_support::ScopedEnv all("LC_ALL", std::nullopt), ctype("LC_CTYPE", std::nullopt);
+    for (const Case& c : cases) {
+        testing_support::ScopedEnv lang("LANG", c.lang);
+        std::setlocale(LC_CTYPE, "C");  // as a program starts
+        std::setlocale(LC_CTYPE, "");
+        EXPECT_EQ(plat::localeCodeset(), c.codeset) << c.lang;
+    }
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(plat::codesetOfName("de_DE.ISO-8859-15@euro"), "ISO-8859-15");
+    EXPECT_EQ(plat::codesetOfName("POSIX"), "");
+}
+
+TEST(AsciiFallback, EveryCodeHasAPrintableCharacter) {
+    for (int c = 0; c < 256; ++c) {
+        const char f = plat::asciiFallback(static_cast<std::uint8_t>(c));
+        EXPECT_TRUE(f >= 32 && f < 127) << c;
+        if (c >= 32 && c < 127) {
+            EXPECT_EQ(f, c);
+        }
+    }
+}
+
+TEST(TooSmallNotice, WrapsAtWordsAndCutsOnlyWhatCannotFit) {
+    struct Case {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Please make this terminal", 80, {"Please make this terminal"}},
+        {"Please make this terminal", 11, {"Please make", "this", "terminal"}},
+        {"Please make this terminal", 6, {"Please", "make", "this", "termin", "al"}},
+        {"ab  cd", 5, {"ab cd"}},
+        {"abc", 0, {"a", "b", "c"}},
+        {"", 10, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::wrapWords(c.text, c.width), c.lines) << c.text << " at " << c.width;
+    // Only as many lines as the terminal has rows.
+    EXPECT_EQ(plat::tooSmallNotice(1, 20), "\x1b[HPlease make this");
+}
+
+}  // namespace
