@@ -2,7 +2,9 @@
 
 #include "drill/file_names.h"
 #include "drill/operations.h"
+#include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/names.h"
 
 namespace drill {
 
@@ -35,6 +37,12 @@ void showSaveScreen(rt::Runtime& run) {
     run.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
 }
 
+// A question file is opened only by a name that stays in the current folder.
+void refuseNameOutsideFolder(const std::string& name) {
+    if (!rt::staysInFolder(name))
+        throw rt::RuntimeError(rt::err::BadFileName, "Bad file name: " + name + " (outside the current folder)");
+}
+
 }  // namespace
 
 void loadQuestionFile(rt::Runtime& run, PairStore& store) {
@@ -46,6 +54,7 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine("JUST PRESS <RETURN> FOR DEFAULT FILE NAME " + quotedDefault());
     const std::string name = askLoadName(run);
 
+    refuseNameOutsideFolder(name);
     rt::InputFile file = rt::InputFile::open(name);
     for (float slot = 1;; slot += 1) {
         const auto k = static_cast<std::size_t>(slot);
@@ -85,6 +94,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     }
     run.printLine();
     run.printLine(".....SAVING FILE CALLED...." + name);
+    refuseNameOutsideFolder(name);
     rt::OutputFile file = rt::OutputFile::create(name);
     for (float k = 1; k <= store.pairCount; k += 1) {
         file.writeLine(store.questions[static_cast<std::size_t>(k)]);
