@@ -3,7 +3,8 @@
 # with apt-get when it can, and says clearly when it cannot.
 set -euo pipefail
 
-PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev cups cups-client)
+PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev cups cups-client
+          clang-14 libclang-rt-14-dev)
 [ "${1:-}" = "--run-only" ] && PACKAGES=(cmake make g++)
 
 missing=()
