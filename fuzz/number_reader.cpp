@@ -1,6 +1,7 @@
 // valueOfText against a reference reader built on strtod, and numberStyle read
 // back: the text shows the number to seven digits, a whole number exactly.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,9 +41,15 @@ double referenceValue(std::string_view s) {
     return std::strtod(number.c_str(), nullptr);
 }
 
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
 void checkShown(float v) {
     const std::string shown = rt::numberStyle(v);
-    const std::string detail = std::to_string(v) + " shown as '" + shown + "'";
+    const std::string detail = number(v) + " shown as '" + shown + "'";
     if (shown.size() < 3 || (shown.front() != ' ' && shown.front() != '-') || shown.back() != ' ' ||
         shown.find(' ', 1) != shown.size() - 1)
         fuzz::fail("number style: sign or blank, the number, one blank", detail);
@@ -51,7 +58,7 @@ void checkShown(float v) {
     const double back = rt::valueOfText(shown);
     // Seven significant digits: within half a unit of the seventh.
     if (std::fabs(back - static_cast<double>(v)) > 5.0000001e-7 * std::fabs(static_cast<double>(v)))
-        fuzz::fail("the shown number reads back", detail + " read as " + std::to_string(back));
+        fuzz::fail("the shown number reads back", detail + " read as " + number(back));
     if (v == std::trunc(v) && std::fabs(v) <= 9999999.0f) {
         const std::string whole = std::to_string(static_cast<long>(std::fabs(v)));
         if (shown != std::string(1, shown.front()) + whole + " ")
@@ -67,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double want = referenceValue(text);
     if (!(value == want))
         fuzz::fail("valueOfText matches the reference",
-                   "'" + fuzz::escaped(text) + "' gives " + std::to_string(value) + ", not " + std::to_string(want));
+                   "'" + fuzz::escaped(text) + "' gives " + number(value) + ", not " + number(want));
     if (value == 0.0 && std::signbit(value)) fuzz::fail("never a negative zero", fuzz::escaped(text));
 
     checkShown(static_cast<float>(value));

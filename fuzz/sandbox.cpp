@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "fuzz/support.h"
@@ -18,9 +20,13 @@ namespace fs = std::filesystem;
 // has at most 7: these are the folders an absolute name can reach.
 constexpr std::size_t ReachableFolderLength = 7;
 
-bool questionFileName(std::string name) {
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return name.find("DTA") != std::string::npos;
+bool questionFileName(const char* name) {
+    for (; *name; ++name) {
+        if ((name[0] == 'D' || name[0] == 'd') && (name[1] == 'T' || name[1] == 't') &&
+            (name[2] == 'A' || name[2] == 'a'))
+            return true;
+    }
+    return false;
 }
 
 void watchFrom(const fs::path& folder, std::vector<fs::path>& watched) {
@@ -70,14 +76,16 @@ std::map<std::string, Sandbox::Seen> Sandbox::outside() const {
         seen[it->path().string()] = {};
     }
     for (const fs::path& folder : watched_) {
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            if (!questionFileName(name)) continue;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (!questionFileName(entry->d_name)) continue;
             struct stat st{};
-            ::lstat(it->path().c_str(), &st);
-            seen[it->path().string()] = {st.st_ino, st.st_size,
-                                         static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW);
+            seen[(folder / entry->d_name).string()] = {
+                st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
         }
+        ::closedir(dir);
     }
     return seen;
 }
