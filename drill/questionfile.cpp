@@ -3,7 +3,9 @@
 #include "drill/file_names.h"
 #include "drill/operations.h"
 #include "runtime/encoding.h"
+#include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/names.h"
 
 namespace drill {
 
@@ -68,6 +70,12 @@ std::string fileLine(const PairStore& store, const std::string& text) {
     return store.fileText == FileText::Cp437 ? text : rt::cp437ToUtf8Text(text);
 }
 
+// A question file is opened only by a name that stays in the current folder.
+void refuseNameOutsideFolder(const std::string& name) {
+    if (!rt::staysInFolder(name))
+        throw rt::RuntimeError(rt::err::BadFileName, "Bad file name: " + name + " (outside the current folder)");
+}
+
 }  // namespace
 
 void loadQuestionFile(rt::Runtime& run, PairStore& store) {
@@ -79,6 +87,7 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine("JUST PRESS <RETURN> FOR DEFAULT FILE NAME " + quotedDefault());
     const std::string name = askLoadName(run);
 
+    refuseNameOutsideFolder(name);
     rt::InputFile file = rt::InputFile::open(name);
     for (float slot = 1;; slot += 1) {
         const auto k = static_cast<std::size_t>(slot);
@@ -124,6 +133,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     }
     run.printLine();
     run.printLine(".....SAVING FILE CALLED...." + name);
+    refuseNameOutsideFolder(name);
     rt::OutputFile file = rt::OutputFile::create(name);
     for (float k = 1; k <= store.pairCount; k += 1) {
         const std::string& question = store.questions[static_cast<std::size_t>(k)];

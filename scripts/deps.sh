@@ -10,8 +10,10 @@ set -euo pipefail
 PACKAGES=(cmake make g++ cups-client)
 # The tests: GoogleTest, libvterm (reads back what the programs draw), the
 # CUPS scheduler, its text and PDF filters and poppler to read the PDF for the
-# spooler test, the locale sources for the character set tests, dpkg-dev and file for the package.
-[ "${1:-}" = "--run-only" ] || PACKAGES+=(pkg-config libgtest-dev libvterm-dev cups cups-filters poppler-utils locales dpkg-dev file)
+# spooler test, the locale sources for the character set tests, dpkg-dev and
+# file for the package, clang and its libFuzzer for the fuzz targets.
+[ "${1:-}" = "--run-only" ] || PACKAGES+=(pkg-config libgtest-dev libvterm-dev cups cups-filters poppler-utils locales dpkg-dev file
+    clang-14 libclang-rt-14-dev)
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "Not a Debian system (no dpkg-query or apt-get): install these yourself: ${PACKAGES[*]}" >&2

@@ -13,4 +13,7 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" || status=1
 done
+
+# Fuzzing: every fuzz target for a bounded time under clang with ASan+UBSan.
+scripts/fuzz.sh || status=1
 exit $status

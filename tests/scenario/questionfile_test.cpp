@@ -221,6 +221,52 @@ TEST_F(QuestionFileTest, MissingFileIsNamedInTheReport) {
     EXPECT_NE(lastError.find("MYSET.DTA"), std::string::npos) << lastError;
 }
 
+TEST_F(QuestionFileTest, NamesLeadingOutOfTheFolderAreBadFileNames) {
+    // The program runs one folder down, so that ".." leads into the test's own folder.
+    fs::create_directories("in/SUB");
+    writeFile("TALO.DTA", "out\r\nside\r\n");
+    fs::current_path("in");
+    struct Case {
+        bool saving;
+        const char* typed;
+        const char* wouldBe;  // the file that a save must not create
+    } cases[] = {
+        {true, "/X", "/X.DTA"},
+        {true, "\\X", "/X.DTA"},
+        {true, "..\\X.DTA", "../X.DTA"},
+        {true, "../X.DTA", "../X.DTA"},
+        {true, "SUB/../X.DTA", "X.DTA"},
+        {false, "../TALO.DTA", nullptr},
+        {false, "..\\TALO", nullptr},
+        {false, "/X.DTA", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(!c.wouldBe || !fs::exists(c.wouldBe)) << "left by an earlier run: " << c.wouldBe;
+        testing_support::ProgramHarness h;
+        h.setPairs({{"q", "a"}});
+        h.con.typeLine(c.typed);
+        int number = 0;
+        std::string message;
+        try {
+            if (c.saving) drill::saveQuestionFile(h.rt, *h.store);
+            else drill::loadQuestionFile(h.rt, *h.store);
+        } catch (const rt::RuntimeError& e) {
+            number = e.number();
+            message = e.what();
+        }
+        EXPECT_EQ(number, rt::err::BadFileName) << message;
+        EXPECT_NE(message.find("outside the current folder"), std::string::npos) << message;
+        if (c.wouldBe) {
+            EXPECT_FALSE(fs::exists(c.wouldBe));
+            fs::remove(c.wouldBe);  // what a failing save left
+        }
+    }
+    // A subfolder is inside.
+    save("SUB\\NEW.DTA");
+    EXPECT_EQ(readFile("SUB/NEW.DTA"), "");
+}
+
 TEST_F(QuestionFileTest, LoadingFewerPairsShrinksTheCountAndLeavesTheRest) {
     setPairs({{"o1", "o1"}, {"o2", "o2"}, {"o3", "o3"}});
     writeFile("ONE.DTA", "n1\r\nn1\r\n");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <memory>
 #include <random>
@@ -9,87 +8,18 @@
 #include "platform/renderer.h"
 #include "platform/screen.h"
 #include "platform/vt.h"
+#include "support/screen_emulator.h"
 
 using plat::Renderer;
 using plat::TextScreen;
 
 namespace {
 
-// A terminal emulator fed with the renderer's output, in process.
-// eightBit: a terminal in ISO 8859-1, where each byte from 0x80 up is the
-// character of that number (0x80-0x9F the C1 controls).
-class Emulator {
-public:
-    explicit Emulator(bool eightBit = false, int rows = 25, int cols = 80)
-        : vt_(vterm_new(rows, cols), vterm_free), eightBit_(eightBit) {
-        vterm_set_utf8(vt_.get(), 1);
-        screen_ = vterm_obtain_screen(vt_.get());
-        vterm_screen_reset(screen_, 1);
-        feed(plat::vt::setup());
-    }
-    void feed(const std::string& bytes) {
-        std::string in;
-        if (!eightBit_) in = bytes;
-        for (char c : eightBit_ ? bytes : std::string()) plat::appendUtf8(in, static_cast<unsigned char>(c));
-        vterm_input_write(vt_.get(), in.data(), in.size());
-    }
-    VTermScreenCell cell(int row, int col) const {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
-        return c;
-    }
-    char32_t ch(int row, int col) const {
-        char32_t u = cell(row, col).chars[0];
-        return u == 0 ? U' ' : u;
-    }
-    // The DOS colour of a cell's foreground, -1 when not a palette colour.
-    int dosFg(int row, int col) const {
-        VTermColor c = cell(row, col).fg;
-        if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
-        int i = c.indexed.idx;
-        return (i & 8) | ((i & 1) << 2) | (i & 2) | ((i & 4) >> 2);
-    }
-    bool bgIsBlack(int row, int col) const {
-        VTermColor c = cell(row, col).bg;
-        return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == 0;
-    }
-    VTermPos cursor() const {
-        VTermPos p;
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &p);
-        return p;
-    }
+using Emulator = testing_support::ScreenEmulator;
 
-private:
-    std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
-    VTermScreen* screen_;
-    bool eightBit_;
-};
-
-bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
-
-// Every cell of the model as the emulator shows it: glyph, colour, black background.
-void expectShown(const TextScreen& s, const Emulator& e) {
-    const int cw = 80 / s.width();
-    for (int r = 1; r <= 25; ++r) {
-        for (int c = 1; c <= s.width(); ++c) {
-            const plat::Cell& cell = s.cell(r, c);
-            const int tc = (c - 1) * cw + 1;
-            char32_t want = isBlank(cell.ch) ? U' ' : plat::cp437ToUnicode(cell.ch);
-            ASSERT_EQ(e.ch(r, tc), want) << "row " << r << " col " << c;
-            if (cw == 2) {
-                ASSERT_EQ(e.ch(r, tc + 1), plat::rightHalfGlyph(cell.ch)) << r << "," << c;
-            }
-            ASSERT_TRUE(e.bgIsBlack(r, tc)) << "row " << r << " col " << c;
-            if (!isBlank(cell.ch)) {
-                ASSERT_EQ(e.dosFg(r, tc), cell.fg) << "row " << r << " col " << c;
-            }
-        }
-    }
-    if (s.cursorVisible()) {
-        EXPECT_EQ(e.cursor().row + 1, s.cursorRow());
-        EXPECT_EQ(e.cursor().col + 1, (s.cursorCol() - 1) * cw + 1);
-    }
-}
+// Every cell of the model as the emulator shows it: glyph, colour, black
+// background, and the cursor.
+void expectShown(const TextScreen& s, const Emulator& e) { ASSERT_EQ(e.firstDifference(s), ""); }
 
 std::string frame(Renderer& r, const TextScreen& s) {
     std::string out;

@@ -1,0 +1,73 @@
+// The whole program on a fuzzed keyboard, started in a sandbox folder that
+// holds a question file and a subfolder: whatever is typed, nothing is written
+// outside that folder. The run ends by a hand-off, a run-time error report or
+// when the keys run out; any other exception escapes as a crash.
+// Input: one key a byte, '\n' is Enter, 0xFF and a byte an extended key.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "drill/menu.h"
+#include "fuzz/sandbox.h"
+#include "fuzz/support.h"
+#include "runtime/errors.h"
+#include "runtime/runtime.h"
+#include "support/scripted_console.h"
+
+namespace {
+
+constexpr std::size_t MaxKeys = 1024;
+constexpr std::uint8_t ExtendedKey = 0xFF;
+
+const char* const Pairs = "Capital of France?\r\nParis\r\nLongest river?\r\nNile\r\n";
+
+fuzz::Sandbox& sandbox() {
+    static fuzz::Sandbox box;
+    return box;
+}
+
+struct InFolder {
+    explicit InFolder(const std::filesystem::path& p) : was(std::filesystem::current_path()) {
+        std::filesystem::current_path(p);
+    }
+    ~InFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(was, ec);
+    }
+    std::filesystem::path was;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Printouts go to a file in the sandbox, never to the spooler.
+    ::setenv("LPT1", (sandbox().folder() / "PRINTER.OUT").c_str(), 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view in = fuzz::bytes(data, std::min(size, MaxKeys));
+    sandbox().reset({{"TALO.DTA", Pairs}, {"SUB/MYSET.DTA", Pairs}});
+
+    testing_support::ScriptedConsole con;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(in[i]);
+        if (b == '\n') con.press(plat::Key::character(plat::Key::Enter));
+        else if (b == ExtendedKey && i + 1 < in.size()) con.press(plat::Key::extended(static_cast<std::uint8_t>(in[++i])));
+        else con.press(plat::Key::character(b));
+    }
+    {
+        InFolder here(sandbox().folder());
+        rt::Runtime run(con);
+        auto store = std::make_unique<drill::PairStore>();
+        try {
+            con.run([&] { drill::runProgram(run, *store); });
+        } catch (const rt::RuntimeError&) {
+            // The program reports it and ends.
+        }
+    }
+    if (const std::string written = sandbox().writtenOutside(); !written.empty())
+        fuzz::fail("nothing written outside the program's folder", written);
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "fuzz/sandbox.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "fuzz/support.h"
+
+namespace fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A save name has at most 12 characters and ends in ".DTA", so its folder part
+// has at most 7: these are the folders an absolute name can reach.
+constexpr std::size_t ReachableFolderLength = 7;
+
+bool questionFileName(const char* name) {
+    for (; *name; ++name) {
+        if ((name[0] == 'D' || name[0] == 'd') && (name[1] == 'T' || name[1] == 't') &&
+            (name[2] == 'A' || name[2] == 'a'))
+            return true;
+    }
+    return false;
+}
+
+void watchFrom(const fs::path& folder, std::vector<fs::path>& watched) {
+    watched.push_back(folder);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (p.string().size() > ReachableFolderLength || p == "/proc" || p == "/sys" || p == "/dev") continue;
+        if (it->is_directory(ec)) watchFrom(p, watched);
+    }
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+    std::string pattern = (fs::temp_directory_path() / "mnemovar-fuzz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) fail("a sandbox folder", pattern);
+    root_ = pattern;
+    box_ = root_ / "1" / "2" / "box";
+    fs::create_directories(box_);
+    watchFrom("/", watched_);
+}
+
+Sandbox::~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void Sandbox::reset(const std::map<std::string, std::string>& files) {
+    for (const auto& entry : fs::directory_iterator(box_)) fs::remove_all(entry.path());
+    for (const auto& [name, bytes] : files) {
+        const fs::path p = box_ / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    before_ = outside();
+}
+
+std::map<std::string, Sandbox::Seen> Sandbox::outside() const {
+    std::map<std::string, Seen> seen;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path() == box_) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        seen[it->path().string()] = {};
+    }
+    for (const fs::path& folder : watched_) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (!questionFileName(entry->d_name)) continue;
+            struct stat st{};
+            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW);
+            seen[(folder / entry->d_name).string()] = {
+                st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+        }
+        ::closedir(dir);
+    }
+    return seen;
+}
+
+std::string Sandbox::writtenOutside() const {
+    const auto after = outside();
+    for (const auto& [path, seen] : after) {
+        const auto was = before_.find(path);
+        if (was == before_.end()) return "created " + path;
+        if (!(was->second == seen)) return "changed " + path;
+    }
+    for (const auto& [path, seen] : before_)
+        if (!after.count(path)) return "removed " + path;
+    return {};
+}
+
+}  // namespace fuzz

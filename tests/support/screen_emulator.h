@@ -1,0 +1,105 @@
+#pragma once
+// A libvterm terminal (25 rows by 80 columns unless told) fed with what the
+// renderer sends, in process, and the comparison of what it shows with the
+// screen model. eightBit: a terminal in ISO 8859-1, where each byte from 0x80
+// up is the character of that number (0x80-0x9F the C1 controls).
+#include <vterm.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/vt.h"
+
+namespace testing_support {
+
+class ScreenEmulator {
+public:
+    explicit ScreenEmulator(bool eightBit = false, int rows = 25, int cols = 80)
+        : vt_(vterm_new(rows, cols), vterm_free), eightBit_(eightBit) {
+        vterm_set_utf8(vt_.get(), 1);
+        screen_ = vterm_obtain_screen(vt_.get());
+        callbacks_.settermprop = &ScreenEmulator::termProp;
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+        feed(plat::vt::setup());
+    }
+    ScreenEmulator(const ScreenEmulator&) = delete;
+    ScreenEmulator& operator=(const ScreenEmulator&) = delete;
+
+    void feed(const std::string& bytes) {
+        std::string in;
+        if (eightBit_) {
+            for (char c : bytes) plat::appendUtf8(in, static_cast<unsigned char>(c));
+        } else {
+            in = bytes;
+        }
+        vterm_input_write(vt_.get(), in.data(), in.size());
+    }
+
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+        return c;
+    }
+    char32_t ch(int row, int col) const {
+        const char32_t u = cell(row, col).chars[0];
+        return u == 0 ? U' ' : u;
+    }
+    // The DOS colour of a cell's foreground, -1 when not a palette colour.
+    int dosFg(int row, int col) const {
+        VTermColor c = cell(row, col).fg;
+        if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
+        const int i = c.indexed.idx;
+        return (i & 8) | ((i & 1) << 2) | (i & 2) | ((i & 4) >> 2);
+    }
+    bool bgIsBlack(int row, int col) const {
+        VTermColor c = cell(row, col).bg;
+        return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == 0;
+    }
+    VTermPos cursor() const {
+        VTermPos p;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &p);
+        return p;
+    }
+    bool cursorVisible() const { return cursorVisible_; }
+
+    // The first way the terminal differs from the model: a cell's glyph (both
+    // columns of a 40-column cell), a colour, a background that is not black,
+    // the cursor's place or visibility. Empty when it shows the model.
+    std::string firstDifference(const plat::TextScreen& s) const {
+        const int cw = 80 / s.width();
+        for (int r = 1; r <= 25; ++r) {
+            for (int c = 1; c <= s.width(); ++c) {
+                const plat::Cell& cell = s.cell(r, c);
+                const int tc = (c - 1) * cw + 1;
+                const std::string at = " at row " + std::to_string(r) + " col " + std::to_string(c);
+                const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
+                if (ch(r, tc) != (blank ? U' ' : plat::cp437ToUnicode(cell.ch))) return "glyph" + at;
+                if (cw == 2 && ch(r, tc + 1) != plat::rightHalfGlyph(cell.ch)) return "right half" + at;
+                if (!bgIsBlack(r, tc)) return "background" + at;
+                if (!blank && dosFg(r, tc) != cell.fg) return "colour" + at;
+            }
+        }
+        if (s.cursorVisible() != cursorVisible_) return "cursor visibility";
+        if (s.cursorVisible() &&
+            (cursor().row + 1 != s.cursorRow() || cursor().col + 1 != (s.cursorCol() - 1) * cw + 1))
+            return "cursor place";
+        return {};
+    }
+
+private:
+    static int termProp(VTermProp prop, VTermValue* value, void* self) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<ScreenEmulator*>(self)->cursorVisible_ = value->boolean;
+        return 1;
+    }
+
+    std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+    bool eightBit_;
+    bool cursorVisible_ = true;
+};
+
+}  // namespace testing_support
