@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kTitle = spaced("Press space bar to continue");
+const std::string Title = spaced("Press space bar to continue");
 
-bool atTitle(MnemovarSession& s) { return s.t().waitForRawMode() && s.t().waitForText(kTitle); }
+bool atTitle(MnemovarSession& s) { return s.t().waitForRawMode() && s.t().waitForText(Title); }
 
 // At the menu after a drill: saves the pairs as name.DTA and is back at the menu.
 bool save(MnemovarSession& s, const std::string& name) {
@@ -128,7 +128,7 @@ TEST(CharsetSession, TerminalRepliesAtTheTitleLeaveItShown) {
             t.pump(5ms);
         }
         t.pump(200ms);  // past the escape wait
-        ASSERT_TRUE(t.waitForText(kTitle, 100ms)) << t.screenText();
+        ASSERT_TRUE(t.waitForText(Title, 100ms)) << t.screenText();
         ASSERT_FALSE(s.menuShown());
     }
     t.send("x");

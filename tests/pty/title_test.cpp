@@ -11,7 +11,7 @@ using testing_support::spaced;
 
 namespace {
 
-const std::string kPrompt = "< PRESS ANY KEY TO CONTINUE >";
+const std::string Prompt = "< PRESS ANY KEY TO CONTINUE >";
 
 // Stops at the title screen, before any key.
 bool atTitle(MnemovarSession& s) {
@@ -74,7 +74,7 @@ TEST(TitleTerminal, DocumentationTwoPagesThenTheMenuAgain) {
     s.line("6");
     ASSERT_TRUE(t.waitFor([&] {
         return t.rowText(1).find("MNEMOVAR DOCUMENTATION") == 30 &&
-               t.rowText(24).find(kPrompt) == 24;
+               t.rowText(24).find(Prompt) == 24;
     })) << t.screenText();
     EXPECT_EQ(t.fgAt(1, 31), paletteOf(14));
     EXPECT_EQ(t.fgAt(10, 10), paletteOf(14));
@@ -84,14 +84,14 @@ TEST(TitleTerminal, DocumentationTwoPagesThenTheMenuAgain) {
     // Page 2 scrolls page 1 up; the first prompt moves up with it.
     ASSERT_TRUE(t.waitFor([&] {
         return t.rowText(22).find("instead, and the sample stays intact.") == 9 &&
-               t.rowText(24).find(kPrompt) == 24;
+               t.rowText(24).find(Prompt) == 24;
     })) << t.screenText();
-    EXPECT_EQ(t.rowText(9).find(kPrompt), 24u);
+    EXPECT_EQ(t.rowText(9).find(Prompt), 24u);
     EXPECT_EQ(t.charAt(9, 63), U'A');
     EXPECT_EQ(t.rowText(1).find("MNEMOVAR DOCUMENTATION"), std::string::npos);
     EXPECT_EQ(t.fgAt(24, 25), paletteOf(10));
     t.send("y");
     ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
     EXPECT_EQ(t.charAt(1, 36), U'M');
-    EXPECT_EQ(t.rowText(9).find(kPrompt), std::string::npos);
+    EXPECT_EQ(t.rowText(9).find(Prompt), std::string::npos);
 }

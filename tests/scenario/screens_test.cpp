@@ -13,7 +13,7 @@ using testing_support::trimmedRow;
 
 namespace {
 
-const std::string kContinue = "< PRESS ANY KEY TO CONTINUE >";
+const std::string Continue = "< PRESS ANY KEY TO CONTINUE >";
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -228,7 +228,7 @@ TEST_F(DocumentationTest, PageOneOnAClearedScreenThenTheContinuePrompt) {
     ASSERT_EQ(expected.size(), 23u);
     for (int row = 1; row <= 23; ++row)
         EXPECT_EQ(trimmedRow(page1, row), trimmed(expected[row - 1])) << "row " << row;
-    EXPECT_EQ(trimmedRow(page1, 24), std::string(24, ' ') + kContinue);
+    EXPECT_EQ(trimmedRow(page1, 24), std::string(24, ' ') + Continue);
     EXPECT_EQ(trimmedRow(page1, 25), "");
     EXPECT_EQ(page1.cell(1, 31).fg, 14);
     EXPECT_EQ(page1.cell(15, 10).fg, 14);
@@ -247,7 +247,7 @@ TEST_F(DocumentationTest, PageTwoScrollsPageOneUpAndTheSecondPromptStandsOnRow24
         EXPECT_EQ(trimmedRow(page2, row), trimmed(block2[row + 5])) << "row " << row;
     for (int row : {6, 7, 8, 15, 23}) EXPECT_EQ(trimmedRow(page2, row), "") << "row " << row;
     // The first prompt, with page 2 going on from its end and wrapping at a blank.
-    EXPECT_EQ(textAt(page2, 9, 25, 29), kContinue);
+    EXPECT_EQ(textAt(page2, 9, 25, 29), Continue);
     EXPECT_EQ(page2.cell(9, 25).fg, 10);
     EXPECT_EQ(textAt(page2, 9, 54, 27), block3[0].substr(0, 27));
     EXPECT_EQ(page2.cell(9, 80).ch, ' ');
@@ -257,7 +257,7 @@ TEST_F(DocumentationTest, PageTwoScrollsPageOneUpAndTheSecondPromptStandsOnRow24
         EXPECT_EQ(trimmedRow(page2, 10 + i), trimmed(block3[i])) << "block 3 line " << i + 1;
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(trimmedRow(page2, 16 + i), trimmed(block4[i])) << "block 4 line " << i + 1;
-    EXPECT_EQ(trimmedRow(page2, 24), std::string(24, ' ') + kContinue);
+    EXPECT_EQ(trimmedRow(page2, 24), std::string(24, ' ') + Continue);
     EXPECT_EQ(page2.cell(24, 25).fg, 10);
     EXPECT_EQ(page2.cell(17, 10).fg, 14);
     EXPECT_EQ(page2.cursorRow(), 24);

@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How often waits look again at a child that says nothing.
-constexpr milliseconds kStep{10};
-constexpr int kClosed = -2;  // a stream the child has closed
+constexpr milliseconds Step{10};
+constexpr int Closed = -2;  // a stream the child has closed
 
 std::system_error sysError(const char* what) {
     return std::system_error(errno, std::generic_category(), what);
@@ -89,7 +89,7 @@ struct ChildSetup {
     char* const* argv;
     char* const* envp;
     const char* cwd;  // nullptr: the test's
-    int streams[3];   // source descriptor, -1 inherit, kClosed
+    int streams[3];   // source descriptor, -1 inherit, Closed
     bool errLikeOut;
     int tty;
     const ProcessOptions* options;
@@ -113,7 +113,7 @@ struct ChildSetup {
     }
     for (int fd = 0; fd < 3; ++fd) {
         if (s.streams[fd] >= 0 && ::dup2(s.streams[fd], fd) < 0) childFail("dup2", "");
-        if (s.streams[fd] == kClosed) ::close(fd);
+        if (s.streams[fd] == Closed) ::close(fd);
     }
     if (s.errLikeOut && ::dup2(1, 2) < 0) childFail("dup2", "stdout");
     if (const auto& limit = s.options->fileSizeLimit) {
@@ -173,7 +173,7 @@ ChildProcess::ChildProcess(const ProcessOptions& o) {
             setup.streams[fd] = held.keep(::fcntl(s.fd, F_DUPFD_CLOEXEC, 3), "dup");
             break;
         case Stream::Kind::Closed:
-            setup.streams[fd] = kClosed;
+            setup.streams[fd] = Closed;
             break;
         case Stream::Kind::Pipe: {
             int ends[2];
@@ -240,9 +240,9 @@ bool ChildProcess::wait(milliseconds timeout) {
         for (int p : pipes_)
             if (p >= 0) fds[n++] = pollfd{p, POLLIN, 0};
         if (n > 0)
-            ::poll(fds, n, static_cast<int>(kStep.count()));
+            ::poll(fds, n, static_cast<int>(Step.count()));
         else
-            std::this_thread::sleep_for(kStep);
+            std::this_thread::sleep_for(Step);
     }
 }
 
@@ -308,7 +308,7 @@ const std::string& ChildProcess::readStdout(std::size_t n, milliseconds timeout)
         if (!readPipe(0, n - text_[0].size()) && pipes_[0] >= 0) {
             if (Clock::now() >= deadline) break;
             pollfd ready{pipes_[0], POLLIN, 0};
-            ::poll(&ready, 1, static_cast<int>(kStep.count()));
+            ::poll(&ready, 1, static_cast<int>(Step.count()));
         }
     }
     return text_[0];

@@ -22,13 +22,13 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How often waits re-check conditions that produce no output (tty modes, exit).
-constexpr milliseconds kStep{10};
+constexpr milliseconds Step{10};
 // Most bytes taken from the pty in one go, so a chatty child cannot stall a wait.
-constexpr std::size_t kReadBudget = 1 << 20;
+constexpr std::size_t ReadBudget = 1 << 20;
 // How long send, and the drain after exit, go on before giving up.
-constexpr milliseconds kIoLimit{5000};
+constexpr milliseconds IoLimit{5000};
 // libvterm marks the right half of a wide character with this.
-constexpr uint32_t kContinuation = 0xFFFFFFFF;
+constexpr uint32_t Continuation = 0xFFFFFFFF;
 
 std::system_error sysError(const char* what) {
     return std::system_error(errno, std::generic_category(), what);
@@ -89,7 +89,7 @@ int paletteIndex(const VTermColor& c, bool isDefault) {
 
 milliseconds remaining(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    return std::clamp(left, milliseconds(0), kStep);
+    return std::clamp(left, milliseconds(0), Step);
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ void PtySession::flushInput() {
 bool PtySession::readAvailable() {
     bool any = false;
     char buf[4096];
-    for (std::size_t taken = 0; taken < kReadBudget;) {
+    for (std::size_t taken = 0; taken < ReadBudget;) {
         ssize_t n = read(master_, buf, sizeof buf);
         if (n > 0) {
             output_.append(buf, static_cast<std::size_t>(n));
@@ -242,7 +242,7 @@ void PtySession::send(std::string_view bytes) {
     inputError_ = 0;
     toChild_.append(bytes);
     flushInput();
-    auto deadline = Clock::now() + kIoLimit;
+    auto deadline = Clock::now() + IoLimit;
     while (!toChild_.empty()) {
         if (Clock::now() >= deadline)
             throw std::runtime_error("PtySession::send: the child did not read its input");
@@ -283,7 +283,7 @@ void PtySession::pump(milliseconds upTo) {
 bool PtySession::waitForExit(milliseconds timeout) {
     if (!waitFor([&] { return reap(); }, timeout)) return false;
     // The child's last output may still be in the pty.
-    auto deadline = Clock::now() + kIoLimit;
+    auto deadline = Clock::now() + IoLimit;
     while (readAvailable() && Clock::now() < deadline) {
     }
     return true;
@@ -330,7 +330,7 @@ std::string PtySession::rowText(int row) const {
         VTermScreenCell cell = cellOf(screen_, row, col);
         if (cell.chars[0] == 0) {
             out += ' ';
-        } else if (cell.chars[0] != kContinuation) {
+        } else if (cell.chars[0] != Continuation) {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
                 appendUtf8(out, cell.chars[i]);
         }
@@ -352,7 +352,7 @@ char32_t PtySession::charAt(int row, int col) const {
     checkCell(row, col);
     uint32_t c = cellOf(screen_, row, col).chars[0];
     if (c == 0) return U' ';
-    if (c == kContinuation) return 0;
+    if (c == Continuation) return 0;
     return static_cast<char32_t>(c);
 }
 

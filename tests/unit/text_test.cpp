@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double Inf = std::numeric_limits<double>::infinity();
 
 struct ValueCase { std::string text; double value; };
 
@@ -29,7 +29,7 @@ const std::vector<ValueCase> valueCases = {
     {"1,5", 1}, {"1 2", 1}, {"--1", 0}, {"+-1", 0}, {"- 1", 0}, {"0x10", 0},
     {"123456789012345678901234567890", 123456789012345678901234567890.0},
     {"0.000000000000000000000000000001e30", 1},
-    {"1e308", 1e308}, {"1e400", kInf}, {"-1e400", -kInf}, {"1e99999999999999999999", kInf},
+    {"1e308", 1e308}, {"1e400", Inf}, {"-1e400", -Inf}, {"1e99999999999999999999", Inf},
     {"0.00001e310", 1e305}, {"1e-400", 0}, {"-1e-400", 0}, {"0e99999", 0},
     {"1000e-310", 1e-307},
 };
