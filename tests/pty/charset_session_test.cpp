@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "support/mnemovar_session.h"
+#include "support/ci.h"
 #include "support/test_locale.h"
 
 using namespace testing_support;
@@ -60,10 +61,7 @@ long firstForbiddenByte(const std::string& output, bool ascii) {
 
 TEST(CharsetSession, EightBitLocalesGetDecLinesAndTheirOwnLetters) {
     const std::string locales = builtLocale("en_US", "ISO-8859-1", "en_US.ISO-8859-1");
-    if (locales.empty()) {
-        if (underCi()) FAIL() << "localedef cannot build en_US.ISO-8859-1 (Debian package: locales)";
-        GTEST_SKIP() << "localedef cannot build en_US.ISO-8859-1 (Debian package: locales)";
-    }
+    if (locales.empty()) SKIP_UNLESS_CI("localedef cannot build en_US.ISO-8859-1 (Debian package: locales)");
     struct Case {
         const char* lang;
         bool ascii;

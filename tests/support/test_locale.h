@@ -8,12 +8,6 @@
 
 namespace testing_support {
 
-// Tests that need a tool or package fail under CI=true instead of skipping.
-inline bool underCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
 // A locale built with localedef under the build folder, for LOCPATH, so that
 // a test does not depend on the locales the system happens to have.
 // Returns the folder, or "" when localedef cannot build it.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ci.h"
+#include "support/test_locale.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -46,12 +49,8 @@ TEST(ValueOfText, ZeroIsNeverNegative) {
 
 // A locale whose decimal point is a comma must not change what is read or printed.
 TEST(ValueOfText, IgnoresTheLocaleDecimalPoint) {
-    const auto dir = std::filesystem::path(MNEMOVAR_BINARY_DIR) / "test-locales";
-    std::filesystem::create_directories(dir);
-    const auto locale = dir / "de_DE.UTF-8";
-    const std::string build = "localedef -i de_DE -f UTF-8 " + locale.string() + " >/dev/null 2>&1";
-    if (!std::filesystem::exists(locale / "LC_NUMERIC") && std::system(build.c_str()) != 0)
-        GTEST_SKIP() << "localedef cannot build de_DE (Debian package: locales)";
+    const std::string dir = testing_support::builtLocale("de_DE", "UTF-8", "de_DE.UTF-8");
+    if (dir.empty()) SKIP_UNLESS_CI("localedef cannot build de_DE (Debian package: locales)");
     setenv("LOCPATH", dir.c_str(), 1);
     const bool active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
                         std::localeconv()->decimal_point[0] == ',';
