@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "drill/file_names.h"
@@ -35,6 +36,23 @@ void showSaveScreen(rt::Runtime& run) {
     run.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
 }
 
+// Reads the pairs of the file from slot 1; true when the store filled up
+// before the file ended.
+bool readPairs(const std::string& name, PairStore& into) {
+    rt::InputFile file = rt::InputFile::open(name);
+    for (float slot = 1;; slot += 1) {
+        const auto k = static_cast<std::size_t>(slot);
+        into.questions[k] = file.readLine();
+        into.answers[k] = file.readLine();
+        const bool atEnd = file.atEnd();
+        if (atEnd || slot == PairStore::Capacity) {
+            file.close();
+            into.pairCount = slot;
+            return !atEnd;
+        }
+    }
+}
+
 }  // namespace
 
 void loadQuestionFile(rt::Runtime& run, PairStore& store) {
@@ -45,27 +63,22 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine();
     run.printLine("JUST PRESS <RETURN> FOR DEFAULT FILE NAME " + quotedDefault());
     const std::string name = askLoadName(run);
+    run.present();
 
-    rt::InputFile file = rt::InputFile::open(name);
-    for (float slot = 1;; slot += 1) {
-        const auto k = static_cast<std::size_t>(slot);
-        store.questions[k] = file.readLine();
-        store.answers[k] = file.readLine();
-        if (file.atEnd()) {
-            file.close();
-            store.pairCount = slot;
-            break;
-        }
-        if (slot == PairStore::Capacity) {
-            // The store is full: drill on what fits and say what did not.
-            file.close();
-            store.pairCount = slot;
-            run.printLine();
-            run.printLine("ONLY THE FIRST 999 QUESTIONS OF " + name +
-                         " FIT IN MEMORY; THE REST WERE NOT LOADED.");
-            waitForKey(run);
-            break;
-        }
+    // The file goes into a store of its own; the pairs in memory change only
+    // once all of it is read.
+    auto loaded = std::make_unique<PairStore>();
+    const bool full = readPairs(name, *loaded);
+    for (float k = 1; k <= loaded->pairCount; k += 1) {
+        const auto slot = static_cast<std::size_t>(k);
+        store.questions[slot] = std::move(loaded->questions[slot]);
+        store.answers[slot] = std::move(loaded->answers[slot]);
+    }
+    store.pairCount = loaded->pairCount;
+    if (full) {
+        run.printLine();
+        run.printLine("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY; THE REST WERE NOT LOADED.");
+        waitForKey(run);
     }
     runDrill(run, store);
 }
@@ -86,6 +99,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine();
     run.printLine(".....SAVING FILE CALLED...." + name);
     rt::OutputFile file = rt::OutputFile::create(name);
+    run.present();
     for (float k = 1; k <= store.pairCount; k += 1) {
         file.writeLine(store.questions[static_cast<std::size_t>(k)]);
         file.writeLine(store.answers[static_cast<std::size_t>(k)]);

@@ -38,17 +38,35 @@ TEST(QuestionFileSession, SavedPairsLoadBackInANewRunAndAreDrilled) {
     ASSERT_TRUE(t.waitForText("NO, NOT QUITE. THAT WAS YOUR # 1 TRY.  TRY AGAIN."));
 }
 
-TEST(QuestionFileSession, MissingFileIsReportedOnStandardErrorWithTheTerminalRestored) {
+TEST(QuestionFileSession, LoadTypoComesBackToTheMenuWithThePairsStillThere) {
     MnemovarSession s("/usr/bin:/bin", true);
     ASSERT_TRUE(s.atMenu());
     PtySession& t = s.t();
+    ASSERT_TRUE(s.typePairs({{"Capital of France?", "Paris"}}));
     s.line("2");
-    ASSERT_TRUE(t.waitForText("NO FILES MATCH *.DTA")) << t.screenText();
-    s.line("MYSET");
-    ASSERT_TRUE(t.waitForExit());
-    EXPECT_EQ(t.exitCode(), 53);
-    EXPECT_NE(t.stderrText().find("File not found: MYSET.DTA"), std::string::npos) << t.stderrText();
-    termios m = t.terminalModes();
-    EXPECT_TRUE((m.c_lflag & ICANON) && (m.c_lflag & ECHO));
-    EXPECT_TRUE(t.cursorVisible());
+    ASSERT_TRUE(t.waitForText("GIVE NAME OF FILE NOW  (filename.ext) OR <RETURN>?")) << t.screenText();
+    s.line("TAL");
+    ASSERT_TRUE(t.waitForText("File not found: TAL.DTA")) << t.screenText();
+    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >"));
+    t.send(" ");
+    ASSERT_TRUE(s.atMenu()) << t.screenText();
+    s.line("3");
+    ASSERT_TRUE(t.waitForText("\"Capital of France?\"")) << t.screenText();
+    EXPECT_FALSE(t.exited());
+    EXPECT_EQ(t.stderrText(), "");
+}
+
+TEST(QuestionFileSession, SavingLineIsShownBeforeTheFileIsWritten) {
+    MnemovarSession s;
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    ASSERT_TRUE(s.typePairs({{"q", "a"}}));
+    s.line("4");
+    ASSERT_TRUE(t.waitForText("(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)?"));
+    const std::size_t before = t.output().size();
+    s.line("SHOWN");
+    ASSERT_TRUE(s.atMenu()) << t.screenText();
+    // The menu follows at once, so the line is seen only if it was sent on its own.
+    EXPECT_NE(t.output().find(".....SAVING FILE CALLED....SHOWN.DTA", before), std::string::npos);
+    EXPECT_EQ(readFile(s.dir.path() / "SHOWN.DTA"), "q\r\na\r\n");
 }

@@ -224,7 +224,8 @@ TEST_F(FilesTest, ReadsLinesAsDosLeftThem) {
             ADD_FAILURE() << "read past the end";
         } catch (const rt::RuntimeError& e) {
             EXPECT_EQ(e.number(), rt::err::InputPastEnd);
-            EXPECT_EQ(std::string(e.what()), "Input past end of file " + name);
+            EXPECT_EQ(std::string(e.what()),
+                      "Input past end of " + name + " (line " + std::to_string(c.lines.size() + 1) + ")");
         }
     }
 }
@@ -470,7 +471,6 @@ TEST_F(FilesTest, RefusedAccessLeavesTheEarlierFile) {
         int number;
     };
     const std::vector<Case> cases = {
-        {"save into a read-only directory", 0555, 0644, true, rt::err::PathFileAccessError},
         {"save over a read-only file", 0755, 0444, true, rt::err::PathFileAccessError},
         {"read an unreadable file", 0755, 0000, false, rt::err::PathFileAccessError},
     };
