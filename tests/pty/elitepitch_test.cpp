@@ -55,7 +55,7 @@ struct Launch {
     std::vector<std::string> args;
     EnvChanges env;  // changes to the test's environment; no value removes the variable
     Stdout out = Stdout::Pipe;
-    std::optional<rlim_t> fileSizeLimit;  // SIGXFSZ is ignored with it
+    std::optional<rlim_t> fileSizeLimit;  // as prlimit --fsize sets it: SIGXFSZ keeps its default
     std::optional<uid_t> user;
     std::string program = Binary;
 
@@ -126,7 +126,7 @@ public:
                 ::dup2(outFd, 1);
             for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) std::signal(sig, SIG_DFL);
             if (launch.fileSizeLimit) {
-                std::signal(SIGXFSZ, SIG_IGN);
+                std::signal(SIGXFSZ, SIG_DFL);
                 const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
