@@ -240,13 +240,17 @@ std::string InputFile::readLine() {
         const std::size_t stop = lineFeed == std::string::npos ? buffer_.size() : lineFeed;
         line.append(buffer_, next_, stop - next_);
         next_ = stop;
-        if (line.size() > MaxLine) throw RuntimeError(err::StringTooLong, "String too long in " + shown(name_) + where);
-        if (lineFeed != std::string::npos) {
+        bool complete = lineFeed != std::string::npos;
+        if (complete) {
             ++next_;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
+        } else {
+            complete = line.size() <= MaxLine + 1 && !fill();  // the last line has no line end
         }
-        if (!fill()) return line;  // the last line, without a line end
+        // A line not yet ended may still hold the CR of its line end.
+        if (line.size() > (complete ? MaxLine : MaxLine + 1))
+            throw RuntimeError(err::StringTooLong, "String too long in " + shown(name_) + where);
+        if (complete) return line;
     }
 }
 
