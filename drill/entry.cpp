@@ -52,6 +52,9 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
         if (slot == PairStore::Capacity) {
             // The store is full: the entry ends with the last slot filled.
             store.pairCount = slot;
+            run.printLine();
+            run.printLine("MEMORY IS FULL AT QUESTION # 999, SO THE ENTRY ENDS HERE.");
+            waitForKey(run);
             break;
         }
         slot += 1;

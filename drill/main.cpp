@@ -5,8 +5,11 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "drill/menu.h"
+#include "platform/cp437.h"
+#include "platform/charset.h"
 #include "platform/failures.h"
 #include "platform/terminal_console.h"
 #include "platform/tty.h"
@@ -16,7 +19,8 @@ namespace {
 
 int report(const char* message, int number) {
     plat::tty::restore();
-    std::fprintf(stderr, "mnemovar: %s (error %d)\n", message, number);
+    // The message holds names and other data as typed: nothing of it may act on the terminal.
+    std::fprintf(stderr, "mnemovar: %s (error %d)\n", plat::GlyphEncoder(plat::localeCodeset()).reportText(message).c_str(), number);
     return number > 0 && number < 256 ? number : 1;
 }
 
@@ -28,6 +32,8 @@ int main() {
     // Failed writes come back as errors, never as signals.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    plat::tty::endOnOutOfMemory("mnemovar: Out of memory (error " + std::to_string(rt::err::OutOfMemory) + ")\n",
+                                rt::err::OutOfMemory);
     auto store = std::make_unique<drill::PairStore>();
     try {
         plat::TerminalConsole console(0, 1);

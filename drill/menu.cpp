@@ -1,12 +1,13 @@
 // The menu loop and the small routines only it uses. Operations are started
-// from here and always return here; nothing here touches a file or the
-// printer.
+// from here and always return here, a failed file or printer operation
+// included; nothing here touches a file or the printer.
 #include "drill/menu.h"
 
 #include <chrono>
 #include <string>
 
 #include "drill/operations.h"
+#include "runtime/errors.h"
 #include "runtime/text.h"
 
 namespace drill {
@@ -92,15 +93,31 @@ void drawMenu(rt::Runtime& run) {
 }
 
 
+// A file or printer operation that failed: its message in the text colour on
+// the line after the last one shown, then the continue prompt.
+void showFailure(rt::Runtime& run, const std::string& message) {
+    run.setColour(14, 0);
+    if (run.screen().cursorCol() != 1 || run.screen().cursorParked()) run.printLine();
+    run.printLine(message);
+    waitForKey(run);
+}
+
 void startOperation(int number, rt::Runtime& run, PairStore& store) {
-    switch (number) {
-        case 1: enterPairs(run, store); break;
-        case 2: loadQuestionFile(run, store); break;
-        case 3: runDrill(run, store); break;
-        case 4: saveQuestionFile(run, store); break;
-        case 5: printPairs(run, store); break;
-        case 6: showDocumentation(run); break;
-        default: run.handOff(Launcher);
+    try {
+        switch (number) {
+            case 1: enterPairs(run, store); break;
+            case 2: loadQuestionFile(run, store); break;
+            case 3: runDrill(run, store); break;
+            case 4: saveQuestionFile(run, store); break;
+            case 5: printPairs(run, store); break;
+            case 6: showDocumentation(run); break;
+            default: run.handOff(Launcher);
+        }
+    } catch (const rt::FatalError&) {
+        throw;
+    } catch (const rt::RuntimeError& e) {
+        // The operation changed nothing in the store; the menu comes back.
+        showFailure(run, e.what());
     }
 }
 

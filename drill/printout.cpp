@@ -27,6 +27,7 @@ void printPairs(rt::Runtime& run, const PairStore& store) {
     showExplanation(run);
     const std::string answer = run.inputItem("DO YOU WANT TO CONTINUE TO PRINT THE Q&A's IN MEMORY (Y/N) ");
     if (answer == "N" || answer == "n") return;
+    run.present();
     // One printout is one job: the printer opens with the first line and the
     // job is handed over after the last pair; with no pairs it never opens.
     rt::Printer printer;

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "drill/file_names.h"
@@ -76,6 +77,23 @@ void refuseNameOutsideFolder(const std::string& name) {
         throw rt::RuntimeError(rt::err::BadFileName, "Bad file name: " + name + " (outside the current folder)");
 }
 
+// Reads the pairs of the file from slot 1; true when the store filled up
+// before the file ended.
+bool readPairs(const std::string& name, PairStore& into) {
+    rt::InputFile file = rt::InputFile::open(name);
+    for (float slot = 1;; slot += 1) {
+        const auto k = static_cast<std::size_t>(slot);
+        into.questions[k] = file.readLine();
+        into.answers[k] = file.readLine();
+        const bool atEnd = file.atEnd();
+        if (atEnd || slot == PairStore::Capacity) {
+            file.close();
+            into.pairCount = slot;
+            return !atEnd;
+        }
+    }
+}
+
 }  // namespace
 
 void loadQuestionFile(rt::Runtime& run, PairStore& store) {
@@ -86,30 +104,27 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine();
     run.printLine("JUST PRESS <RETURN> FOR DEFAULT FILE NAME " + quotedDefault());
     const std::string name = askLoadName(run);
+    run.present();
 
     refuseNameOutsideFolder(name);
-    rt::InputFile file = rt::InputFile::open(name);
-    for (float slot = 1;; slot += 1) {
-        const auto k = static_cast<std::size_t>(slot);
-        store.questions[k] = file.readLine();
-        store.answers[k] = file.readLine();
-        if (file.atEnd()) {
-            file.close();
-            store.pairCount = slot;
-            break;
-        }
-        if (slot == PairStore::Capacity) {
-            // The store is full: drill on what fits and say what did not.
-            file.close();
-            store.pairCount = slot;
-            run.printLine();
-            run.printLine("ONLY THE FIRST 999 QUESTIONS OF " + name +
-                         " FIT IN MEMORY; THE REST WERE NOT LOADED.");
-            waitForKey(run);
-            break;
-        }
+    // The file goes into a store of its own; the pairs in memory change only
+    // once all of it is read.
+    auto loaded = std::make_unique<PairStore>();
+    const bool full = readPairs(name, *loaded);
+    const std::size_t replaced = decodeText(*loaded);
+    for (float k = 1; k <= loaded->pairCount; k += 1) {
+        const auto slot = static_cast<std::size_t>(k);
+        store.questions[slot] = std::move(loaded->questions[slot]);
+        store.answers[slot] = std::move(loaded->answers[slot]);
     }
-    if (const std::size_t replaced = decodeText(store)) {
+    store.pairCount = loaded->pairCount;
+    store.fileText = loaded->fileText;
+    if (full) {
+        run.printLine();
+        run.printLine("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY; THE REST WERE NOT LOADED.");
+        waitForKey(run);
+    }
+    if (replaced > 0) {
         run.printLine();
         run.printLine(std::to_string(replaced) + " CHARACTER" + (replaced == 1 ? "" : "S") +
                       " WITH NO PC FORM SHOWN AS ?");
@@ -135,6 +150,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine(".....SAVING FILE CALLED...." + name);
     refuseNameOutsideFolder(name);
     rt::OutputFile file = rt::OutputFile::create(name);
+    run.present();
     for (float k = 1; k <= store.pairCount; k += 1) {
         const std::string& question = store.questions[static_cast<std::size_t>(k)];
         const bool bom = k == 1 && store.fileText == FileText::Utf8WithBom;

@@ -41,7 +41,9 @@ void catchBreaks() {
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
     }
+    // Failed writes come back as errors: a file size limit is a full disk (101).
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int run() {

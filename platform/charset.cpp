@@ -161,6 +161,22 @@ bool GlyphEncoder::appendWithoutSwitch(std::string& out, char32_t glyph) const {
     return true;
 }
 
+std::string GlyphEncoder::reportText(std::string_view cp437) const {
+    if (utf8_) return cp437ToReportText(cp437);
+    std::string out;
+    for (char ch : cp437) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c < 32 || c == 127) {
+            out += '^';
+            out += static_cast<char>(c ^ 0x40);
+        } else {
+            const Form& f = forms_[c];
+            out += f.set == Set::Dec ? std::string(1, asciiFallback(c)) : f.bytes;
+        }
+    }
+    return out;
+}
+
 void GlyphEncoder::endFrame(std::string& out) {
     if (utf8_ || set_ == Set::Ascii) return;
     out += vt::G0Ascii;

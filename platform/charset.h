@@ -40,6 +40,10 @@ public:
     void append(std::string& out, char32_t glyph);
     // The glyph if it needs no switch from the set now in use; false if it does.
     bool appendWithoutSwitch(std::string& out, char32_t glyph) const;
+    // Code page 437 text for a line of a report, in this codeset with nothing
+    // a terminal acts on: control bytes in caret notation (cp437ToReportText),
+    // line drawing in its ASCII form, as no set is switched.
+    std::string reportText(std::string_view cp437) const;
     // G0 back to ASCII, so that text from anyone else shows as letters.
     void endFrame(std::string& out);
     // The terminal's G0 is not known: the next glyph designates its set.

@@ -24,6 +24,8 @@ public:
     virtual Key waitKey() = 0;
 
     virtual void beep() = 0;
+    // Shows the screen as it is now; used before a step that can take time.
+    virtual void present() = 0;
     // The screen is drawn, then time passes; the keyboard is not read meanwhile.
     virtual void pause(std::chrono::milliseconds length) = 0;
 

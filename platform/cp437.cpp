@@ -122,6 +122,21 @@ std::string cp437ToUtf8(std::string_view cp437) {
     return out;
 }
 
+std::string cp437ToReportText(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size());
+    for (char ch : cp437) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c < 32 || c == 127) {
+            out += '^';
+            out += static_cast<char>(c ^ 0x40);
+        } else {
+            appendUtf8(out, cp437ToUnicode(c));
+        }
+    }
+    return out;
+}
+
 char32_t rightHalfGlyph(std::uint8_t c) {
     switch (c) {
         // Lines with a single arm to the right: └ ┴ ┬ ├ ─ ┼ ╟ ╨ ╥ ╙ ╓ ╫ ┌

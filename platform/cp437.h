@@ -21,6 +21,12 @@ void appendUtf8(std::string& out, char32_t u);
 // Each byte's screen glyph, as UTF-8.
 std::string cp437ToUtf8(std::string_view cp437);
 
+// Code page 437 text for a report on a terminal, as UTF-8 with nothing in it
+// that a terminal acts on: control bytes 0-31 and 127 in caret notation (ESC is
+// "^[", DEL "^?"), bytes 128-255 as their glyphs, the rest as it is. For a
+// terminal in another codeset, GlyphEncoder::reportText (charset.h).
+std::string cp437ToReportText(std::string_view cp437);
+
 // On a 40-column screen drawn two terminal columns per cell: what the right
 // column of the cell shows, so lines and blocks stay joined across it.
 char32_t rightHalfGlyph(std::uint8_t c);

@@ -68,6 +68,7 @@ void TerminalConsole::handleEvents(int events) {
         renderer_.invalidate();
     }
     if (events & tty::Continued) {
+        tty::resume();
         updateSize();
         renderer_.invalidate();
     }

@@ -22,6 +22,7 @@ public:
     std::optional<Key> pollKey() override;
     Key waitKey() override;
     void beep() override;
+    void present() override { draw(); }
     void pause(std::chrono::milliseconds length) override;
     [[noreturn]] void handOff(const std::string& program) override;
 

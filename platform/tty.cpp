@@ -1,17 +1,22 @@
 // The terminal's modes and the signals around them: raw keys while the program
-// runs, and the same terminal as before on every way out (end, signal, stop).
-// It draws nothing but the fixed set-up and restore sequences.
+// runs, and the same terminal as before on every way out (end, signal, stop,
+// std::terminate, memory running out). It draws nothing but the fixed set-up
+// and restore sequences.
 #include "platform/tty.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/printer.h"
+#include "platform/temporary_files.h"
 #include "platform/vt.h"
 #include "platform/write_all.h"
 
@@ -27,11 +32,36 @@ volatile std::sig_atomic_t active_ = 0;
 std::atomic<int> events_{0};
 int wake_[2] = {-1, -1};
 
-// Made before any handler is installed, so the handlers only write them:
-// the set-up; colours and modes back with the cursor shown; and the move
-// below the screen, so that what follows (a shell prompt, an error report)
-// stands under it.
-std::string setup_, restore_, belowScreen_;
+// Made before any handler is installed, so the handlers only write them: the
+// set-up; colours and modes back with the cursor shown, with or without the
+// move below the screen, so that what follows (a shell prompt, an error
+// report) stands under it.
+std::string setup_, restore_, belowScreen_, restoreBelow_;
+
+// Out of memory: the report and the exit status.
+std::string outOfMemoryReport_;
+int outOfMemoryStatus_ = 1;
+std::terminate_handler earlierTerminate_ = nullptr;
+
+// The signals whose default action ends the process, and which were not
+// ignored when the program started.
+sigset_t ending_;
+
+// Room to run the handler when the stack itself has overflowed.
+alignas(16) char alternateStack_[64 * 1024];
+
+// Holds back the ending signals while the terminal changes state, so that a
+// handler never finds it half set up or half restored.
+class EndingHeld {
+public:
+    EndingHeld() { sigprocmask(SIG_BLOCK, &ending_, &saved_); }
+    ~EndingHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    EndingHeld(const EndingHeld&) = delete;
+    EndingHeld& operator=(const EndingHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 void notify(int event) {
     events_.fetch_or(event);
@@ -42,31 +72,44 @@ void notify(int event) {
 }
 
 void enter() {
+    active_ = 1;
     if (haveSaved_) tcsetattr(inFd_, TCSAFLUSH, &raw_);
     writeAll(outFd_, setup_);
-    active_ = 1;
 }
 
-void onTerminate(int sig) {
-    endPrinterCommands();
-    restore();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);  // delivered when the handler returns
+void restoreNow(bool belowScreen) {
+    if (!active_) return;
+    active_ = 0;
+    writeAll(outFd_, belowScreen ? restoreBelow_ : restore_);
+    if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 
 void install(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_mask = ending_;
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
     sigaction(sig, &sa, nullptr);
+}
+
+void onEnding(int sig) {
+    leave();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    sigprocmask(SIG_UNBLOCK, &just, nullptr);  // ends the process here
 }
 
 void onStop(int) {
     int saved = errno;
-    restore();
+    restoreNow(true);
     std::signal(SIGTSTP, SIG_DFL);
-    std::raise(SIGTSTP);
+    raise(SIGTSTP);
     // Let the stop happen here. In an orphaned process group the kernel
     // discards it, and the program simply goes on.
     sigset_t stop;
@@ -74,20 +117,40 @@ void onStop(int) {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     install(SIGTSTP, onStop);
-    if (!active_) enter();
     notify(Continued);
     errno = saved;
 }
 
-void onContinue(int) {
-    int saved = errno;
-    install(SIGTSTP, onStop);
-    if (!active_) enter();
-    notify(Continued);
-    errno = saved;
-}
+void onContinue(int) { notify(Continued); }
 
 void onResize(int) { notify(Resized); }
+
+bool wasIgnored(int sig) {
+    struct sigaction current {};
+    return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void collectEndingSignals() {
+    sigemptyset(&ending_);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+                    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                    SIGIO, SIGPWR, SIGSYS})
+        if (!wasIgnored(sig)) sigaddset(&ending_, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        if (!wasIgnored(sig)) sigaddset(&ending_, sig);
+}
+
+[[noreturn]] void onTerminate() {
+    leave();
+    if (earlierTerminate_) earlierTerminate_();
+    std::abort();
+}
+
+void onOutOfMemory() {
+    leave();
+    writeAll(STDERR_FILENO, outOfMemoryReport_);
+    _exit(outOfMemoryStatus_);
+}
 
 }  // namespace
 
@@ -98,6 +161,7 @@ void setup(int inFd, int outFd) {
         setup_ = vt::setup();
         restore_ = vt::restore();
         belowScreen_ = vt::cursorTo(25, 1) + "\r\n";
+        restoreBelow_ = restore_ + belowScreen_;
     }
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     if (!haveSaved_ && isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
@@ -108,19 +172,45 @@ void setup(int inFd, int outFd) {
         raw_.c_cc[VMIN] = 1;
         raw_.c_cc[VTIME] = 0;
     }
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, onTerminate);
-    install(SIGTSTP, onStop);
-    install(SIGCONT, onContinue);
-    install(SIGWINCH, onResize);
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        stack_t stack{};
+        stack.ss_sp = alternateStack_;
+        stack.ss_size = sizeof alternateStack_;
+        sigaltstack(&stack, nullptr);
+        collectEndingSignals();
+        for (int sig = 1; sig <= SIGRTMAX; ++sig)
+            if (sigismember(&ending_, sig) == 1) install(sig, onEnding);
+        install(SIGTSTP, onStop);
+        install(SIGCONT, onContinue);
+        install(SIGWINCH, onResize);
+        earlierTerminate_ = std::set_terminate(onTerminate);
+    }
+    EndingHeld held;
     enter();
 }
 
 void restore(bool belowScreen) {
-    if (!active_) return;
-    active_ = 0;
-    writeAll(outFd_, restore_);
-    if (belowScreen) writeAll(outFd_, belowScreen_);
-    if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
+    EndingHeld held;
+    restoreNow(belowScreen);
+}
+
+void leave() noexcept {
+    restoreNow(true);
+    temporaryFiles::removeAll();
+    endPrinterCommands();
+}
+
+void endOnOutOfMemory(std::string report, int status) {
+    outOfMemoryReport_ = std::move(report);
+    outOfMemoryStatus_ = status;
+    std::set_new_handler(onOutOfMemory);
+}
+
+void resume() {
+    EndingHeld held;
+    enter();
 }
 
 void moveBelowScreen() { writeAll(outFd_, belowScreen_); }

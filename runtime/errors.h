@@ -10,6 +10,7 @@ namespace rt {
 namespace err {
 constexpr int IllegalFunctionCall = 5;
 constexpr int OutOfMemory = 7;
+constexpr int StringTooLong = 15;
 constexpr int DeviceTimeout = 24;
 constexpr int DeviceFault = 25;
 constexpr int OutOfPaper = 27;
@@ -36,6 +37,13 @@ public:
 
 private:
     int number_;
+};
+
+// A failure the run cannot go on from: the keyboard gives no more keys, or the
+// launcher cannot start. The menu lets it through and the program ends with it.
+class FatalError : public RuntimeError {
+public:
+    using RuntimeError::RuntimeError;
 };
 
 // The error number a call the system refused with this errno is reported with:

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/temporary_files.h"
 #include "platform/write_all.h"
 
 namespace rt {
@@ -20,6 +21,7 @@ namespace rt {
 namespace {
 
 constexpr std::size_t FlushSize = 64 * 1024;
+constexpr std::size_t ReadSize = 64 * 1024;
 constexpr int MaxLinkHops = 40;
 constexpr std::size_t TemporaryStemMax = 200;
 
@@ -92,6 +94,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     // Closes now; the error number of a failed close, else 0.
     int close() {
         const int result = ::close(fd_);
@@ -103,28 +106,15 @@ private:
     int fd_;
 };
 
-std::string readAll(const std::string& path, const std::string& name) {
+// The descriptor of the regular file at path, for reading.
+int openForReading(const std::string& path, const std::string& name) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) throw fileError(openingError(errno, path), Doing::Opening, name);
     struct stat st;
     if (::fstat(file.get(), &st) != 0) throw fileError(errno, Doing::Opening, name);
     if (S_ISDIR(st.st_mode)) throw fileError(EISDIR, Doing::Opening, name);
     if (!S_ISREG(st.st_mode)) throw notRegular(name);
-
-    std::string data;
-    data.reserve(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)));
-    char chunk[16384];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw fileError(errno, Doing::Reading, name);
-        }
-        if (got == 0) break;
-        data.append(chunk, static_cast<std::size_t>(got));
-    }
-    if (const int error = file.close()) throw fileError(error, Doing::Reading, name);
-    return data;
+    return file.release();
 }
 
 // The file that a chain of symbolic links ends at; path itself when it is no link.
@@ -153,8 +143,14 @@ int createTemporary(const PathParts& target, mode_t mode, std::string& temporary
         std::string candidate = stem;
         for (int i = 0; i < 6; ++i) candidate += letters[random() % (sizeof letters - 1)];
         temporary = joinPath(target.directory, candidate);
+        plat::temporaryFiles::Held held;
+        plat::temporaryFiles::add(temporary);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        const int error = errno;
+        plat::temporaryFiles::forget(temporary);
+        errno = error;
+        if (error != EEXIST) return -1;
     }
     errno = EEXIST;
     return -1;
@@ -173,49 +169,98 @@ int syncDirectory(const std::string& directory) {
 
 // ---- InputFile ----
 
-InputFile::InputFile(std::string name, std::string data)
-    : name_(std::move(name)), data_(std::move(data)), open_(true) {}
+InputFile::InputFile(std::string name, int fd) : name_(std::move(name)), fd_(fd), open_(true) {}
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : name_(std::move(other.name_)), data_(std::move(other.data_)), next_(other.next_), open_(other.open_) {
-    other.open_ = false;
-}
+    : name_(std::move(other.name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      next_(other.next_),
+      ended_(other.ended_),
+      open_(std::exchange(other.open_, false)),
+      line_(other.line_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
+        release();
         name_ = std::move(other.name_);
-        data_ = std::move(other.data_);
+        fd_ = std::exchange(other.fd_, -1);
+        buffer_ = std::move(other.buffer_);
         next_ = other.next_;
-        open_ = other.open_;
-        other.open_ = false;
+        ended_ = other.ended_;
+        open_ = std::exchange(other.open_, false);
+        line_ = other.line_;
     }
     return *this;
 }
 
+InputFile::~InputFile() { release(); }
+
+void InputFile::release() noexcept {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
 InputFile InputFile::open(const std::string& name) {
     checkName(name);
-    std::string data = readAll(findIgnoringCase(systemName(name)), name);
-    if (const std::size_t end = data.find('\x1a'); end != std::string::npos) data.resize(end);
-    return InputFile(name, std::move(data));
+    return InputFile(name, openForReading(findIgnoringCase(systemName(name)), name));
+}
+
+bool InputFile::fill() {
+    if (ended_) return false;
+    buffer_.erase(0, next_);
+    next_ = 0;
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + ReadSize);
+    ssize_t got;
+    do got = ::read(fd_, buffer_.data() + had, ReadSize);
+    while (got < 0 && errno == EINTR);
+    const int error = errno;
+    buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0) throw fileError(error, Doing::Reading, name_);
+    if (const std::size_t end = buffer_.find('\x1a', had); end != std::string::npos) {
+        buffer_.resize(end);
+        got = 0;
+    }
+    if (got == 0) {
+        ended_ = true;
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 && errno != EINTR) throw fileError(errno, Doing::Reading, name_);
+    }
+    return buffer_.size() > had;
 }
 
 std::string InputFile::readLine() {
+    const std::string where = " (line " + std::to_string(line_ + 1) + ")";
     if (!open_) throw RuntimeError(err::BadFileNumber, "Bad file number: " + shown(name_) + " is not open");
-    if (next_ >= data_.size()) throw RuntimeError(err::InputPastEnd, "Input past end of file " + shown(name_));
-    const std::size_t lineFeed = data_.find('\n', next_);
-    const std::size_t stop = lineFeed == std::string::npos ? data_.size() : lineFeed;
-    std::size_t end = stop;
-    if (lineFeed != std::string::npos && end > next_ && data_[end - 1] == '\r') --end;
-    std::string line = data_.substr(next_, end - next_);
-    next_ = lineFeed == std::string::npos ? data_.size() : lineFeed + 1;
-    return line;
+    if (atEnd()) throw RuntimeError(err::InputPastEnd, "Input past end of " + shown(name_) + where);
+    ++line_;
+    std::string line;
+    for (;;) {
+        const std::size_t lineFeed = buffer_.find('\n', next_);
+        const std::size_t stop = lineFeed == std::string::npos ? buffer_.size() : lineFeed;
+        line.append(buffer_, next_, stop - next_);
+        next_ = stop;
+        bool complete = lineFeed != std::string::npos;
+        if (complete) {
+            ++next_;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+        } else {
+            complete = line.size() <= MaxLine + 1 && !fill();  // the last line has no line end
+        }
+        // A line not yet ended may still hold the CR of its line end.
+        if (line.size() > (complete ? MaxLine : MaxLine + 1))
+            throw RuntimeError(err::StringTooLong, "String too long in " + shown(name_) + where);
+        if (complete) return line;
+    }
 }
 
-bool InputFile::atEnd() const { return !open_ || next_ >= data_.size(); }
+bool InputFile::atEnd() { return !open_ || (next_ >= buffer_.size() && !fill()); }
 
 void InputFile::close() {
     open_ = false;
-    data_.clear();
+    release();
+    std::string().swap(buffer_);
+    next_ = 0;
 }
 
 // ---- OutputFile ----
@@ -272,14 +317,26 @@ OutputFile OutputFile::create(const std::string& name) {
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             throw fileError(errno, Doing::Opening, name);
         earlier = Earlier{st.st_mode & 07777, st.st_uid, st.st_gid};
+        // Other names for the same file must go on seeing it.
+        if (st.st_nlink > 1) return createInPlace(name, target, *earlier);
     } else if (errno != ENOENT || parts.last.empty()) {
         throw fileError(errno == ENOENT ? ENOTDIR : errno, Doing::Opening, name);
     }
 
     std::string temporary;
     const int fd = createTemporary(parts, earlier ? (earlier->mode & 0777) : 0666, temporary);
-    if (fd < 0) throw fileError(errno == ENOENT ? ENOTDIR : errno, Doing::Opening, name);
+    if (fd < 0) {
+        // A folder that takes no new file may still let the file itself be written.
+        if (earlier && (errno == EACCES || errno == EPERM)) return createInPlace(name, target, *earlier);
+        throw fileError(errno == ENOENT ? ENOTDIR : errno, Doing::Opening, name);
+    }
     return OutputFile(name, target, temporary, fd, earlier);
+}
+
+OutputFile OutputFile::createInPlace(const std::string& name, const std::string& target, Earlier earlier) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw fileError(errno, Doing::Opening, name);
+    return OutputFile(name, target, {}, fd, earlier);
 }
 
 void OutputFile::writeLine(std::string_view text) {
@@ -288,12 +345,14 @@ void OutputFile::writeLine(std::string_view text) {
         throw RuntimeError(err::BadFileNumber, "Bad file number: " + shown(name_) + " is not open");
     buffer_.append(text);
     buffer_ += "\r\n";
-    if (buffer_.size() >= FlushSize) flush();
+    // In place, every byte waits for close(), which first reserves room for all of them.
+    if (!inPlace() && buffer_.size() >= FlushSize) flush();
 }
 
 void OutputFile::close() {
     if (state_ == State::Closed) return;
     if (state_ == State::Failed) throw *failure_;
+    if (inPlace()) return closeInPlace();
     flush();
     if (earlier_) {
         struct stat st;
@@ -308,11 +367,30 @@ void OutputFile::close() {
     if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) fail(errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    {
+        plat::temporaryFiles::Held held;
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+        plat::temporaryFiles::forget(temporary_);
+    }
     temporary_.clear();
     state_ = State::Closed;
     if (const int error = syncDirectory(splitPath(target_).directory))
         throw fileError(error, Doing::Writing, name_);
+}
+
+void OutputFile::closeInPlace() {
+    const auto size = static_cast<off_t>(buffer_.size());
+    if (size > 0) {
+        if (const int error = ::posix_fallocate(fd_, 0, size)) fail(error);
+    }
+    const plat::WriteResult result = plat::writeAll(fd_, buffer_);
+    if (!result.ok()) fail(result.error);
+    buffer_.clear();
+    if (::ftruncate(fd_, size) != 0) fail(errno);
+    if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+    const int fd = std::exchange(fd_, -1);
+    state_ = State::Closed;
+    if (::close(fd) != 0) throw fileError(errno, Doing::Writing, name_);
 }
 
 void OutputFile::flush() {
@@ -332,7 +410,11 @@ void OutputFile::fail(int error) {
 
 void OutputFile::discard() noexcept {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+        plat::temporaryFiles::Held held;
+        ::unlink(temporary_.c_str());
+        plat::temporaryFiles::forget(temporary_);
+    }
     temporary_.clear();
     buffer_.clear();
     state_ = State::Closed;

@@ -20,41 +20,55 @@ namespace rt {
 // Names: a backslash is a directory separator; a name that does not exist as typed is found
 // ignoring case (findIgnoringCase in names.h), for reading and for saving alike.
 
-// A question file read whole at open. Bytes are kept as they are (code page 437); a Ctrl-Z
-// byte ends the data as DOS editors left it.
+// A question file, read as its lines are asked for, so that a reader that stops early holds
+// no more of the file than it took. Bytes are kept as they are (code page 437); a Ctrl-Z byte
+// ends the data as DOS editors left it.
 class InputFile {
 public:
+    // The longest line a question file may hold, as the strings of BASIC; a longer one is
+    // error 15.
+    static constexpr std::size_t MaxLine = 32767;
+
     static InputFile open(const std::string& name);
 
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&& other) noexcept;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() = default;
+    ~InputFile();
 
     // The next line without its CR LF or LF; a lone CR is data. 62 when no data is left,
-    // 52 when the file is closed.
+    // 52 when the file is closed; both name the line asked for.
     std::string readLine();
     // True once no data is left, and for a closed file.
-    bool atEnd() const;
-    // The file was read and closed at open, so this only ends further reading.
+    bool atEnd();
     void close();
     const std::string& name() const { return name_; }
 
 private:
-    InputFile(std::string name, std::string data);
+    InputFile(std::string name, int fd);
+    bool fill();  // reads on; false once the data has ended
+    void release() noexcept;
 
     std::string name_;
-    std::string data_;
+    int fd_ = -1;
+    std::string buffer_;
     std::size_t next_ = 0;
+    bool ended_ = false;  // nothing more comes from the file
     bool open_ = false;
+    long line_ = 0;  // lines read so far
 };
 
 // A file being saved. The lines go to a hidden temporary file next to the target
 // (".NAME.XXXXXX"), which close() puts in the target's place; until then, and whenever the
-// save fails or the object is destroyed unclosed, the earlier file stays as it was. A target
-// that is a symbolic link has the file it points to replaced. Writing beyond a file size
-// limit raises SIGXFSZ: the program must ignore that signal to get error 61 instead.
+// save fails or the object is destroyed unclosed, the earlier file stays as it was. The
+// temporary file is registered (platform/temporary_files.h) so that a terminating signal
+// removes it too. A target that is a symbolic link has the file it points to replaced.
+// The save is made in place instead when the target has other hard links (they keep seeing
+// one file) or when its folder refuses a new file but the file itself is writable: close()
+// then reserves the new size first, so that a full disk fails before a byte changes, and
+// writes, truncates and syncs. Writing beyond a file size limit raises SIGXFSZ: the program
+// must ignore that signal to get error 61 instead.
 class OutputFile {
 public:
     static OutputFile create(const std::string& name);
@@ -82,7 +96,10 @@ private:
 
     OutputFile(std::string name, std::string target, std::string temporary, int fd,
                std::optional<Earlier> earlier);
+    static OutputFile createInPlace(const std::string& name, const std::string& target, Earlier earlier);
+    bool inPlace() const { return temporary_.empty(); }
     void flush();
+    void closeInPlace();
     [[noreturn]] void fail(int error);
     void discard() noexcept;
 

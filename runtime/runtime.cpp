@@ -16,7 +16,7 @@ plat::Key nextKey(plat::Console& console) {
     try {
         return console.waitKey();
     } catch (const plat::KeyboardEnded& e) {
-        throw RuntimeError(err::InputPastEnd, std::string("Input past end: ") + e.what());
+        throw FatalError(err::InputPastEnd, std::string("Input past end: ") + e.what());
     }
 }
 
@@ -64,6 +64,8 @@ void Runtime::printNumber(float value) { screen().write(numberStyle(value)); }
 
 void Runtime::beep() { console_.beep(); }
 
+void Runtime::present() { console_.present(); }
+
 void Runtime::pause(std::chrono::milliseconds length) { console_.pause(length); }
 
 std::string Runtime::pollKey() {
@@ -71,7 +73,7 @@ std::string Runtime::pollKey() {
         auto k = console_.pollKey();
         return k ? k->text() : std::string();
     } catch (const plat::KeyboardEnded& e) {
-        throw RuntimeError(err::InputPastEnd, std::string("Input past end: ") + e.what());
+        throw FatalError(err::InputPastEnd, std::string("Input past end: ") + e.what());
     }
 }
 
@@ -126,7 +128,7 @@ void Runtime::handOff(const std::string& program) {
     } catch (const plat::StartFailed& e) {
         error = e.error();
     }
-    throw RuntimeError(errorNumberFor(error), "Cannot start " + program + ": " + std::strerror(error));
+    throw FatalError(errorNumberFor(error), "Cannot start " + program + ": " + std::strerror(error));
 }
 
 }  // namespace rt

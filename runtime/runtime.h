@@ -8,7 +8,8 @@
 namespace rt {
 
 // The screen, keyboard and hand-off services of the run-time, over a console.
-// Every failure is thrown as a RuntimeError.
+// Every failure is thrown as a RuntimeError; one the run cannot go on from
+// (the keyboard ended, the hand-off failed) as a FatalError.
 class Runtime {
 public:
     static constexpr std::size_t MaxLine = 255;  // longest typed line
@@ -26,6 +27,8 @@ public:
     void printLine(std::string_view text = {}); // text, then a line end
     void printNumber(float value);              // in the number style
     void beep();
+    // Sends the screen to the terminal now, before a step that can take time.
+    void present();
     void pause(std::chrono::milliseconds length);
 
     std::string pollKey();   // "" when no key waits; never waits

@@ -232,7 +232,7 @@ TEST_F(ChildProcessTest, ChildHasOnlyItsStandardStreamsOpen) {
 
 TEST_F(ChildProcessTest, FileSizeLimitFailsTheWriteWithoutASignal) {
     const fs::path file = dir / "big";
-    ProcessOptions o = sh("head -c 100 /dev/zero > \"$1\"; echo status $?", {file.string()});
+    ProcessOptions o = sh("trap '' XFSZ; head -c 100 /dev/zero > \"$1\"; echo status $?", {file.string()});
     o.out = Stream::pipe();
     o.err = Stream::pipe();  // head's complaint
     o.fileSizeLimit = 10;

@@ -51,7 +51,7 @@ struct Launch {
     std::vector<std::string> args;
     EnvChanges env;  // changes to the test's environment; no value removes the variable
     Stdout out = Stdout::Pipe;
-    std::optional<rlim_t> fileSizeLimit;  // SIGXFSZ is ignored with it
+    std::optional<rlim_t> fileSizeLimit;  // as prlimit --fsize sets it: SIGXFSZ keeps its default
     std::optional<uid_t> user;
     std::string program = Binary;
 

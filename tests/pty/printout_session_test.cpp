@@ -44,20 +44,18 @@ TEST(PrintoutSession, PairsTypedInArePrintedAndTheMenuComesBack) {
     EXPECT_EQ(s.t().stderrText(), "");
 }
 
-TEST(PrintoutSession, PrinterFailureEndsTheRunWithAReportAndTheTerminalRestored) {
+TEST(PrintoutSession, PrinterFailureIsShownAndTheMenuComesBack) {
     TempDir bin;
     testing_support::writeScript(bin.path() / "refuse", "cat > /dev/null\necho 'no queue here' >&2\nexit 1\n");
     const std::string refuse = "|" + (bin.path() / "refuse").string();
     struct Case {
         std::string lpt1;
-        int exitCode;
-        std::string report;
+        std::string shown;  // the start of the message on the screen
     } cases[] = {
-        {"/dev/full", 27,
-         "mnemovar: printer LPT1 (/dev/full): out of paper (No space left on device) (error 27)\n"},
-        {refuse, 25,
-         "mnemovar: printer LPT1 (" + refuse + "): write fault (the job was not accepted: " +
-             (bin.path() / "refuse").string() + " exited with status 1: no queue here) (error 25)\n"},
+        {"/dev/full", "printer LPT1 (/dev/full): out of paper (No space left on device)"},
+        {refuse, "printer LPT1 (" + refuse + "): write fault (the job was not accepted: "},
+        // Control bytes in the setting reach the screen as its glyphs, never the terminal.
+        {"/x/\x1b]2;pwned\a", "printer LPT1 (/x/\xE2\x86\x90]2;pwned\xE2\x80\xA2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lpt1);
@@ -67,12 +65,14 @@ TEST(PrintoutSession, PrinterFailureEndsTheRunWithAReportAndTheTerminalRestored)
         s.line("5");
         ASSERT_TRUE(s.t().waitForText("(Y/N) ? "));
         s.line("Y");
-        ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
-        EXPECT_EQ(s.t().exitCode(), c.exitCode);
-        EXPECT_EQ(s.t().stderrText(), c.report);
-        const termios m = s.t().terminalModes();
-        EXPECT_TRUE((m.c_lflag & ICANON) && (m.c_lflag & ECHO));
-        EXPECT_TRUE(s.t().cursorVisible());
+        ASSERT_TRUE(s.t().waitForText("< PRESS ANY KEY TO CONTINUE >")) << s.t().screenText();
+        const std::string message = s.t().rowText(13) + s.t().rowText(14);  // it may wrap
+        EXPECT_EQ(message.rfind(c.shown, 0), 0u) << message;
+        EXPECT_EQ(s.t().fgAt(13, 1), paletteOf(14));
+        s.t().send(" ");
+        ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+        EXPECT_EQ(s.t().stderrText(), "");
+        EXPECT_EQ(s.t().output().find("\x1b]"), std::string::npos);
     }
 }
 

@@ -1,8 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "support/mnemovar_session.h"
 
 using namespace testing_support;
+
+namespace {
+
+// A figure of /proc/PID/status, in KiB.
+long statusKib(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+}  // namespace
 
 TEST(QuestionFileSession, SavedPairsLoadBackInANewRunAndAreDrilled) {
     TempDir work;
@@ -38,17 +53,63 @@ TEST(QuestionFileSession, SavedPairsLoadBackInANewRunAndAreDrilled) {
     ASSERT_TRUE(t.waitForText("NO, NOT QUITE. THAT WAS YOUR # 1 TRY.  TRY AGAIN."));
 }
 
-TEST(QuestionFileSession, MissingFileIsReportedOnStandardErrorWithTheTerminalRestored) {
+TEST(QuestionFileSession, LoadTypoComesBackToTheMenuWithThePairsStillThere) {
     MnemovarSession s("/usr/bin:/bin", true);
     ASSERT_TRUE(s.atMenu());
     PtySession& t = s.t();
+    ASSERT_TRUE(s.typePairs({{"Capital of France?", "Paris"}}));
     s.line("2");
-    ASSERT_TRUE(t.waitForText("NO FILES MATCH *.DTA")) << t.screenText();
-    s.line("MYSET");
-    ASSERT_TRUE(t.waitForExit());
-    EXPECT_EQ(t.exitCode(), 53);
-    EXPECT_NE(t.stderrText().find("File not found: MYSET.DTA"), std::string::npos) << t.stderrText();
-    termios m = t.terminalModes();
-    EXPECT_TRUE((m.c_lflag & ICANON) && (m.c_lflag & ECHO));
-    EXPECT_TRUE(t.cursorVisible());
+    ASSERT_TRUE(t.waitForText("GIVE NAME OF FILE NOW  (filename.ext) OR <RETURN>?")) << t.screenText();
+    s.line("TAL");
+    ASSERT_TRUE(t.waitForText("File not found: TAL.DTA")) << t.screenText();
+    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >"));
+    t.send(" ");
+    ASSERT_TRUE(s.atMenu()) << t.screenText();
+    s.line("3");
+    ASSERT_TRUE(t.waitForText("\"Capital of France?\"")) << t.screenText();
+    EXPECT_FALSE(t.exited());
+    EXPECT_EQ(t.stderrText(), "");
+}
+
+TEST(QuestionFileSession, SavingLineIsShownBeforeTheFileIsWritten) {
+    MnemovarSession s;
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    ASSERT_TRUE(s.typePairs({{"q", "a"}}));
+    s.line("4");
+    ASSERT_TRUE(t.waitForText("(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)?"));
+    const std::size_t before = t.output().size();
+    s.line("SHOWN");
+    ASSERT_TRUE(s.atMenu()) << t.screenText();
+    // The menu follows at once, so the line is seen only if it was sent on its own.
+    EXPECT_NE(t.output().find(".....SAVING FILE CALLED....SHOWN.DTA", before), std::string::npos);
+    EXPECT_EQ(readFile(s.dir.path() / "SHOWN.DTA"), "q\r\na\r\n");
+}
+
+TEST(QuestionFileSession, HugeFileLoadsInMemoryBoundedBy999Pairs) {
+    MnemovarSession s;
+    const std::string question(100, 'Q'), answer(100, 'A');
+    const std::string pair = question + "\r\n" + answer + "\r\n";
+    {
+        std::ofstream big(s.dir.path() / "BIG.DTA", std::ios::binary);
+        std::string chunk;
+        while (chunk.size() < (1u << 20)) chunk += pair;
+        for (int i = 0; i < 100; ++i) big << chunk;  // 100 MiB and more
+    }
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    const long before = statusKib(t.pid(), "VmHWM");
+    ASSERT_GT(before, 0);
+    s.line("2");
+    ASSERT_TRUE(t.waitForText("GIVE NAME OF FILE NOW")) << t.screenText();
+    s.line("BIG");
+    ASSERT_TRUE(t.waitForText("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY", std::chrono::seconds(20))) << t.screenText();
+    // The pairs kept, held twice while they move into the store, with room for the
+    // allocator's overhead; and one read buffer of the file.
+    const long pairsKib = 999L * static_cast<long>(pair.size()) / 1024;
+    const long bound = 4 * pairsKib + 1024;
+    const long grown = statusKib(t.pid(), "VmHWM") - before;
+    EXPECT_LE(grown, bound) << "peak grew by " << grown << " KiB";
+    t.send(" ");
+    ASSERT_TRUE(t.waitForText(question.substr(0, 60))) << t.screenText();
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "support/mnemovar_session.h"
 
@@ -13,7 +17,43 @@ bool cooked(const PtySession& t) {
     return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
 }
 
+// The process whose parent is pid, or -1.
+pid_t childOf(pid_t pid) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (name) state ppid ...: the name may hold blanks, so read after the last ')'.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state;
+        pid_t parent;
+        if (rest >> state >> parent && parent == pid) return std::stoi(entry.path().filename());
+    }
+    return -1;
+}
+
 }  // namespace
+
+TEST(TerminalBehaviour, CrashesLeaveTheTerminalAsItWasBeforeTheProgram) {
+    for (int sig : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyOptions o;
+        o.program = "/bin/sh";
+        o.args = {"-c", "stty -a > before; \"$0\"; echo $? > status; stty -a > after; printf ended; sleep 5",
+                  mnemovarPath()};
+        MnemovarSession s("/usr/bin:/bin", false, o);
+        ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+        const pid_t program = childOf(s.t().pid());
+        ASSERT_GT(program, 0);
+        ::kill(program, sig);
+        ASSERT_TRUE(s.t().waitForText("ended")) << s.t().screenText();
+        EXPECT_EQ(readFile(s.dir.path() / "status"), std::to_string(128 + sig) + "\n");
+        const std::string before = readFile(s.dir.path() / "before");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(readFile(s.dir.path() / "after"), before);
+        EXPECT_TRUE(s.t().cursorVisible());
+    }
+}
 
 TEST(TerminalBehaviour, TerminatingSignalsRestoreTheTerminalFirst) {
     struct Case {

@@ -108,9 +108,18 @@ TEST_F(EntryTest, EntryEndsAtCapacityAndNothingGoesPastSlot999) {
         lines.push_back("q" + std::to_string(i));
         lines.push_back("a" + std::to_string(i));
     }
-    lines.push_back("a1");  // the next line already answers the drill's first question
     typeEntry(lines);
+    con.type(" ");      // the key after the note
+    con.typeLine("a1");  // the drill's first question answered
     enter();
+    const plat::TextScreen* full = con.screenAtLastRead(' ');
+    ASSERT_NE(full, nullptr);
+    int noteRow = 0;
+    for (int r = 1; r <= 24 && !noteRow; ++r)
+        if (testing_support::trimmedRow(*full, r) == "MEMORY IS FULL AT QUESTION # 999, SO THE ENTRY ENDS HERE.") noteRow = r;
+    ASSERT_NE(noteRow, 0);
+    EXPECT_EQ(testing_support::trimmedRow(*full, noteRow - 2), "a999");
+    EXPECT_EQ(testing_support::textAt(*full, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
     EXPECT_EQ(store->pairCount, 999);
     EXPECT_EQ(store->questions[999], "q999");
     EXPECT_EQ(store->answers[999], "a999");

@@ -284,16 +284,3 @@ TEST_F(PrintoutMenuTest, CountSetLastByEntryOrLoadIsPrinted) {
     }
 }
 
-TEST_F(PrintoutMenuTest, PrinterFailureEndsTheMenuRun) {
-    usePrinter("/dev/full");
-    setPairs({{"q", "a"}});
-    con.typeLine("5");
-    con.typeLine("Y");
-    try {
-        runMenu();
-        ADD_FAILURE() << "the run went on after the printer failed";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), rt::err::OutOfPaper);
-        EXPECT_EQ(std::string(e.what()).rfind("printer LPT1 (/dev/full): out of paper", 0), 0u) << e.what();
-    }
-}

@@ -14,6 +14,7 @@
 namespace fs = std::filesystem;
 using testing_support::ProgramTest;
 using testing_support::readFile;
+using testing_support::trimmedRow;
 using testing_support::writeFile;
 
 namespace {
@@ -288,7 +289,11 @@ TEST_F(QuestionFileTest, MoreThan999PairsLoadsTheFirst999AndSaysSo) {
     EXPECT_EQ(store->questions[999], "q999");
     // The script ends at the continue prompt after the note.
     const plat::TextScreen& note = screen();
-    EXPECT_NE(rowStarting("ONLY THE FIRST 999 QUESTIONS OF BIG.DTA"), 0);
+    const int noteRow = rowStarting("ONLY THE FIRST 999 QUESTIONS");
+    ASSERT_NE(noteRow, 0);
+    // One line of the screen, whatever the name.
+    EXPECT_EQ(trimmedRow(note, noteRow), "ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY; THE REST WERE NOT LOADED.");
+    EXPECT_EQ(trimmedRow(note, noteRow + 1), "");
     EXPECT_EQ(testing_support::textAt(note, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
 }
 

@@ -117,7 +117,6 @@ struct ChildSetup {
     }
     if (s.errLikeOut && ::dup2(1, 2) < 0) childFail("dup2", "stdout");
     if (const auto& limit = s.options->fileSizeLimit) {
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit lim{*limit, *limit};
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) childFail("setrlimit", "RLIMIT_FSIZE");
     }

@@ -44,7 +44,7 @@ struct ProcessOptions {
     // >= 0: the child leads a new session with this terminal as its own;
     // otherwise it leads a process group of its own in the test's session.
     int controllingTerminal = -1;
-    std::optional<rlim_t> fileSizeLimit;  // SIGXFSZ is ignored with it
+    std::optional<rlim_t> fileSizeLimit;  // as prlimit --fsize sets it: SIGXFSZ keeps its default
     std::optional<uid_t> user;            // run as this user and group, without other groups
 };
 

@@ -31,6 +31,8 @@ plat::Key ScriptedConsole::waitKey() {
 
 void ScriptedConsole::beep() { events_.push_back({Event::Kind::Beep, {}, {}, {}, screen_}); }
 
+void ScriptedConsole::present() { events_.push_back({Event::Kind::Present, {}, {}, {}, screen_}); }
+
 void ScriptedConsole::pause(std::chrono::milliseconds length) {
     events_.push_back({Event::Kind::Pause, length, {}, {}, screen_});
 }

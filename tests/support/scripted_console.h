@@ -29,7 +29,7 @@ class ScriptedConsole : public plat::Console {
 public:
     // What the program did besides drawing, in order.
     struct Event {
-        enum class Kind { Beep, Pause, KeyRead, HandOff } kind;
+        enum class Kind { Beep, Pause, KeyRead, HandOff, Present } kind;
         std::chrono::milliseconds length{0};  // a pause
         plat::Key key{};                      // a key read
         std::string program;                  // a hand-off
@@ -46,6 +46,7 @@ public:
     std::optional<plat::Key> pollKey() override;
     plat::Key waitKey() override;
     void beep() override;
+    void present() override;
     void pause(std::chrono::milliseconds length) override;
     [[noreturn]] void handOff(const std::string& program) override;
 

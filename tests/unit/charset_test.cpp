@@ -198,3 +198,28 @@ TEST(TooSmallNotice, WrapsAtWordsAndCutsOnlyWhatCannotFit) {
 }
 
 }  // namespace
+
+TEST(GlyphEncoder, ReportTextIsInTheCodesetWithNothingATerminalActsOn) {
+    struct Case {
+        const char* codeset;
+        std::string cp437;
+        std::string shown;
+    } cases[] = {
+        {"UTF-8", "Caf\x82 \x1b]2;x\a", "Caf\xC3\xA9 ^[]2;x^G"},
+        {"ISO-8859-1", "Caf\x82 \x1b]2;x\a", "Caf\xE9 ^[]2;x^G"},
+        {"ANSI_X3.4-1968", "Caf\x82", std::string("Caf") + plat::asciiFallback(0x82)},
+        // Line drawing and an 8-bit CSI byte: no set switch, no C1 byte.
+        {"ISO-8859-1", "\xCD\x9B", std::string(1, plat::asciiFallback(0xCD)) + "\xA2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codeset);
+        const std::string out = plat::GlyphEncoder(c.codeset).reportText(c.cp437);
+        EXPECT_EQ(out, c.shown);
+        if (std::string_view(c.codeset) != "UTF-8") {
+            for (char b : out) {
+                const auto u = static_cast<unsigned char>(b);
+                EXPECT_FALSE(u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F)) << int(u);
+            }
+        }
+    }
+}

@@ -121,6 +121,33 @@ TEST(Cp437, Utf8OfTextWithControlBytesAndNul) {
     EXPECT_EQ(cp437ToUtf8(""), "");
 }
 
+TEST(Cp437, ReportTextHoldsNothingATerminalActsOn) {
+    struct Case {
+        const char* what;
+        std::string cp437;
+        std::string shown;
+    } cases[] = {
+        {"plain text and backslashes", "File not found: SUB\\TALO.DTA", "File not found: SUB\\TALO.DTA"},
+        {"a title-setting sequence", "/x/\x1b]2;pwned\a", "/x/^[]2;pwned^G"},
+        {"an 8-bit CSI is a cent sign in code page 437", "A\x9B" "31mB", "A\xC2\xA2" "31mB"},
+        {"NUL, line ends and DEL", std::string("a\0b\r\n\x7f", 6), "a^@b^M^J^?"},
+        {"letters and lines of the code page", "Caf\x82 \xCD\xB0", "Caf\xC3\xA9 \xE2\x95\x90\xE2\x96\x91"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = plat::cp437ToReportText(c.cp437);
+        EXPECT_EQ(out, c.shown);
+        // No C0 or C1 control, and no DEL, in the UTF-8 sent.
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto b = static_cast<unsigned char>(out[i]);
+            EXPECT_FALSE(b < 0x20 || b == 0x7f) << i;
+            if (b == 0xC2 && i + 1 < out.size()) {
+                EXPECT_FALSE(static_cast<unsigned char>(out[i + 1]) < 0xA0) << "C1 control at " << i;
+            }
+        }
+    }
+}
+
 TEST(Cp437, RightHalfOfDoubleWidthCells) {
     struct Case { std::uint8_t c; char32_t right; };
     const std::vector<Case> cases = {

@@ -178,7 +178,8 @@ TEST_F(FilesTest, ReadsLinesAsDosLeftThem) {
             ADD_FAILURE() << "read past the end";
         } catch (const rt::RuntimeError& e) {
             EXPECT_EQ(e.number(), rt::err::InputPastEnd);
-            EXPECT_EQ(std::string(e.what()), "Input past end of file " + name);
+            EXPECT_EQ(std::string(e.what()),
+                      "Input past end of " + name + " (line " + std::to_string(c.lines.size() + 1) + ")");
         }
     }
 }
@@ -423,7 +424,6 @@ TEST_F(FilesTest, RefusedAccessLeavesTheEarlierFile) {
         int number;
     };
     const std::vector<Case> cases = {
-        {"save into a read-only directory", 0555, 0644, true, rt::err::PathFileAccessError},
         {"save over a read-only file", 0755, 0444, true, rt::err::PathFileAccessError},
         {"read an unreadable file", 0755, 0000, false, rt::err::PathFileAccessError},
     };
@@ -456,6 +456,103 @@ TEST_F(FilesTest, RefusedAccessLeavesTheEarlierFile) {
         TempDir::unlock(locked);
         std::filesystem::remove_all(locked);
     }
+}
+
+// Where a new file in the folder would do the wrong thing, the save writes the file itself.
+TEST_F(FilesTest, SaveInPlaceWhereANewFileWouldNotDo) {
+    struct Case {
+        const char* what;
+        bool hardLink;         // OTHER.DTA is a second name of TALO.DTA
+        mode_t directoryMode;  // of the folder, while the save runs
+        bool earlierFile;      // TALO.DTA is there before the save
+        int number;            // of the error, -1 none
+    };
+    const std::vector<Case> cases = {
+        {"a file with another hard link", true, 0755, true, -1},
+        {"a writable file in a read-only folder", false, 0555, true, -1},
+        {"a hard link in a read-only folder", true, 0555, true, -1},
+        {"a new file in a read-only folder", false, 0555, false, rt::err::PathFileAccessError},
+    };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = path("in");
+        const std::string name = folder + "/TALO.DTA";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        if (c.earlierFile) {
+            writeFile(name, "A LONGER EARLIER TEXT\r\n");
+            ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+            giveAway(name);
+        }
+        if (c.hardLink) {
+            ASSERT_EQ(::link(name.c_str(), (folder + "/OTHER.DTA").c_str()), 0);
+        }
+        struct stat before {};
+        ::stat(name.c_str(), &before);
+        const auto entriesBefore = entries(folder);
+        giveAway(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.directoryMode), 0);
+
+        const Outcome outcome = inChild([&] { save(name, {"NEW"}); }, true);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(outcome.number, c.number) << outcome.message;
+        EXPECT_EQ(entries(folder), entriesBefore);
+        if (c.number < 0) {
+            EXPECT_EQ(readFile(name), "NEW\r\n");
+            struct stat after {};
+            ASSERT_EQ(::stat(name.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, before.st_nlink);
+            EXPECT_EQ(after.st_mode & 07777, 0640u);
+            if (c.hardLink) {
+                EXPECT_EQ(readFile(folder + "/OTHER.DTA"), "NEW\r\n");
+            }
+        }
+        TempDir::unlock(folder);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// In place, the room for the new contents is taken before a byte of the file changes.
+TEST_F(FilesTest, FullDiskInPlaceLeavesTheFileAsItWas) {
+    const std::string name = path("TALO.DTA");
+    const std::string earlier(100, 'E');
+    writeFile(name, earlier);
+    ASSERT_EQ(::link(name.c_str(), path("OTHER.DTA").c_str()), 0);
+    const Outcome outcome = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+        save(name, std::vector<std::string>(100, std::string(98, 'N')));
+    });
+    EXPECT_EQ(outcome.number, rt::err::DiskFull) << outcome.message;
+    EXPECT_EQ(readFile(name), earlier);
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"OTHER.DTA", "TALO.DTA"}));
+}
+
+TEST_F(FilesTest, ReadingStopsAtALineLongerThanAStringHolds) {
+    const std::string name = path("TALO.DTA");
+    const std::string longest(rt::InputFile::MaxLine, 'L');
+    writeFile(name, "Q\r\n" + longest + "\r\nQ2\r\n" + longest + "L\r\nA2\r\n");
+    auto file = rt::InputFile::open(name);
+    EXPECT_EQ(file.readLine(), "Q");
+    EXPECT_EQ(file.readLine(), longest);
+    EXPECT_EQ(file.readLine(), "Q2");
+    expectError([&] { file.readLine(); }, rt::err::StringTooLong, "String too long in " + name + " (line 4)");
+}
+
+TEST_F(FilesTest, LinesSplitAcrossReadsComeBackWhole) {
+    // The file is read 64 KiB at a time: the second line, as long as a line may be, has its
+    // CR as the last byte of the first read and its LF as the first of the next; later lines
+    // cross further seams anywhere.
+    const std::string name = path("TALO.DTA");
+    std::vector<std::string> lines = {std::string(32766, 'a'), std::string(rt::InputFile::MaxLine, 'b')};
+    for (int i = 0; i < 60; ++i) lines.emplace_back(static_cast<std::size_t>(i * 977 % 5000), static_cast<char>('c' + i % 20));
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    ASSERT_EQ(bytes.substr(65535, 2), "\r\n");
+    writeFile(name, bytes);
+    EXPECT_EQ(readAllLines(name), lines);
 }
 
 TEST_F(FilesTest, FileSizeLimitLeavesTheEarlierFile) {
