@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Typed in UTF-8, kept and printed in code page 437.
-const std::vector<std::pair<std::string, std::string>> kTyped = {
+const std::vector<std::pair<std::string, std::string>> Typed = {
     {"Café crème?", "░▒▓ ½"},
     {"Capital of France?", "Paris"},
 };
-const std::string kPrintout =
+const std::string Printout =
     "THIS IS QUESTION AND ANSWER # 1 \r\nCaf\x82 cr\x8Ame?\r\n\xB0\xB1\xB2 \xAB\r\n\r\n\r\n"
     "THIS IS QUESTION AND ANSWER # 2 \r\nCapital of France?\r\nParis\r\n\r\n\r\n";
 
@@ -35,12 +35,12 @@ TEST(PrintoutSession, PairsTypedInArePrintedAndTheMenuComesBack) {
     const fs::path printer = out.path() / "lpt1.prn";
     MnemovarSession s("/usr/bin:/bin", true, withPrinter(printer.string()));
     ASSERT_TRUE(s.atMenu());
-    ASSERT_TRUE(s.typePairs(kTyped)) << s.t().screenText();
+    ASSERT_TRUE(s.typePairs(Typed)) << s.t().screenText();
     s.line("5");
     ASSERT_TRUE(s.t().waitForText("DO YOU WANT TO CONTINUE TO PRINT THE Q&A's IN MEMORY (Y/N) ? "));
     s.line("yes");
     ASSERT_TRUE(s.atMenu()) << s.t().screenText();
-    EXPECT_EQ(readFile(printer), kPrintout);
+    EXPECT_EQ(readFile(printer), Printout);
     EXPECT_EQ(s.t().stderrText(), "");
 }
 

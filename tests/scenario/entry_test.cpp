@@ -17,7 +17,7 @@ protected:
     void enter() { run([&] { drill::enterPairs(rt, *store); }); }
 };
 
-const char* kFooter = " WHEN YOU HAVE FINISHED ENTERING DATA, ENTER A 0 TO GO ON TO NEXT STAGE.";
+const char* Footer = " WHEN YOU HAVE FINISHED ENTERING DATA, ENTER A 0 TO GO ON TO NEXT STAGE.";
 
 }  // namespace
 
@@ -36,7 +36,7 @@ TEST_F(EntryTest, PairScreenLayout) {
     typeEntry({"What is 2+2?"});
     enter();
     // The footer is one column too long for row 25: its last character is not shown.
-    EXPECT_EQ(at(25, 10, 71), std::string(kFooter).substr(0, 71));
+    EXPECT_EQ(at(25, 10, 71), std::string(Footer).substr(0, 71));
     EXPECT_EQ(row(2), "THIS IS QUESTION # 1 YOU ARE ENTERING:");
     EXPECT_EQ(row(4), "ENTER THE QUESTION OR DEFINITION NOW,");
     EXPECT_EQ(row(7), "What is 2+2?");

@@ -34,7 +34,7 @@ private:
     fs::path previous_;
 };
 
-const std::vector<std::pair<std::string, std::string>> kPairs = {
+const std::vector<std::pair<std::string, std::string>> Pairs = {
     {"Capital of France?", "Paris"}, {"Capital of Italy?", "Rome"}, {"Capital of Spain?", "Madrid"}};
 
 }  // namespace
@@ -57,7 +57,7 @@ TEST_F(FailureTest, FailedOperationShowsItsMessageThenTheMenuWithThePairsKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramHarness h;
-        h.setPairs(kPairs);
+        h.setPairs(Pairs);
         h.store->replies[1] = "LYON";
         for (const std::string& line : c.lines) h.con.typeLine(line);
         h.con.type("x");  // the key at the continue prompt
@@ -70,9 +70,9 @@ TEST_F(FailureTest, FailedOperationShowsItsMessageThenTheMenuWithThePairsKept) {
         EXPECT_EQ(textAt(*failed, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
         EXPECT_EQ(h.at(1, 36, 8), "MNEMOVAR");  // the menu, drawn afresh after the key
         ASSERT_EQ(h.store->pairCount, 3);
-        for (std::size_t k = 1; k <= kPairs.size(); ++k) {
-            EXPECT_EQ(h.store->questions[k], kPairs[k - 1].first);
-            EXPECT_EQ(h.store->answers[k], kPairs[k - 1].second);
+        for (std::size_t k = 1; k <= Pairs.size(); ++k) {
+            EXPECT_EQ(h.store->questions[k], Pairs[k - 1].first);
+            EXPECT_EQ(h.store->answers[k], Pairs[k - 1].second);
         }
         EXPECT_EQ(h.store->replies[1], "LYON");
     }

@@ -19,7 +19,7 @@ using testing_support::writeFile;
 
 namespace {
 
-const std::string kPrompt = "DO YOU WANT TO CONTINUE TO PRINT THE Q&A's IN MEMORY (Y/N) ";
+const std::string Prompt = "DO YOU WANT TO CONTINUE TO PRINT THE Q&A's IN MEMORY (Y/N) ";
 
 // What the printer receives for one pair.
 std::string pairLines(int number, const std::string& question, const std::string& answer) {
@@ -69,7 +69,7 @@ TEST_F(PrintoutTest, ExplanationScreenAndPromptInYellow) {
         "you can return to the main menu at this next question by answering (N)o.",
         "",
         "",
-        kPrompt + "? y",
+        Prompt + "? y",
     };
     for (int r = 1; r <= 25; ++r) {
         const std::string expected = r <= static_cast<int>(rows.size()) ? rows[r - 1] : "";

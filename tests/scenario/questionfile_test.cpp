@@ -47,7 +47,7 @@ protected:
     testing_support::CurrentDir here_{dir_.path()};
 };
 
-const std::vector<std::pair<std::string, std::string>> kAwkward = {
+const std::vector<std::pair<std::string, std::string>> Awkward = {
     {"  Blanks at either end  ", "a, b, \"c\""},
     {"", "empty question"},
     {"empty answer", ""},
@@ -57,7 +57,7 @@ const std::vector<std::pair<std::string, std::string>> kAwkward = {
 }  // namespace
 
 TEST_F(QuestionFileTest, SaveWritesQuestionThenAnswerLinesWithCrLfAndNothingElse) {
-    setPairs(kAwkward);
+    setPairs(Awkward);
     save("AWKWARD");
     EXPECT_EQ(readFile("AWKWARD.DTA"),
               "  Blanks at either end  \r\na, b, \"c\"\r\n\r\nempty question\r\nempty answer\r\n\r\n"
@@ -103,7 +103,7 @@ TEST_F(QuestionFileTest, TooLongSaveNameShowsTheNoteThenTheWholeScreenAgain) {
 }
 
 TEST_F(QuestionFileTest, RoundTripKeepsCountTextsAndOrder) {
-    setPairs(kAwkward);
+    setPairs(Awkward);
     save("RT");
     auto saved = std::make_unique<drill::PairStore>(*store);
     store = std::make_unique<drill::PairStore>();
