@@ -44,9 +44,18 @@ void showSaveScreen(rt::Runtime& run) {
 // Gives the number of characters that had no code page 437 form.
 std::size_t decodeText(PairStore& store) {
     const auto count = static_cast<std::size_t>(store.pairCount);
-    std::string all;
-    for (std::size_t k = 1; k <= count; ++k) all += store.questions[k] + '\n' + store.answers[k] + '\n';
-    if (!rt::isMultibyteUtf8(all)) {
+    bool multibyte = false;
+    for (std::size_t k = 1; k <= count; ++k) {
+        for (const std::string* text : {&store.questions[k], &store.answers[k]}) {
+            const rt::Utf8Form form = rt::utf8Form(*text);
+            if (form == rt::Utf8Form::Invalid) {
+                store.fileText = FileText::Cp437;
+                return 0;
+            }
+            multibyte = multibyte || form == rt::Utf8Form::Multibyte;
+        }
+    }
+    if (!multibyte) {
         store.fileText = FileText::Cp437;
         return 0;
     }

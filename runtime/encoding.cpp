@@ -81,14 +81,14 @@ Cp437Text utf8ToCp437Text(std::string_view utf8) {
     return out;
 }
 
-bool isMultibyteUtf8(std::string_view bytes) {
-    bool multibyte = false;
+Utf8Form utf8Form(std::string_view bytes) {
+    Utf8Form form = Utf8Form::Ascii;
     for (std::size_t pos = 0; pos < bytes.size();) {
         const std::size_t start = pos;
-        if (!nextUtf8(bytes, pos)) return false;
-        if (pos - start > 1) multibyte = true;
+        if (!nextUtf8(bytes, pos)) return Utf8Form::Invalid;
+        if (pos - start > 1) form = Utf8Form::Multibyte;
     }
-    return multibyte;
+    return form;
 }
 
 std::string shownName(std::string_view fsName) {

@@ -19,9 +19,13 @@ struct Cp437Text {
 };
 Cp437Text utf8ToCp437Text(std::string_view utf8);
 
-// Valid UTF-8 with at least one multi-byte sequence: text from today's
-// editors rather than a DOS file (plain ASCII is both, and stays as it is).
-bool isMultibyteUtf8(std::string_view bytes);
+// What bytes are as UTF-8: not valid, plain ASCII (which is code page 437
+// too), or valid with at least one multi-byte sequence, as today's editors
+// write; a text of several pieces is Multibyte when every piece is valid and
+// one of them is Multibyte.
+enum class Utf8Form { Invalid, Ascii, Multibyte };
+Utf8Form utf8Form(std::string_view bytes);
+inline bool isMultibyteUtf8(std::string_view bytes) { return utf8Form(bytes) == Utf8Form::Multibyte; }
 
 inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
