@@ -24,10 +24,14 @@ TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
     tty::setup(in_, out_);
     updateSize();
-    renderer_.invalidate();
+    renderer_.screenErased();  // the set-up ends with an erase
 }
 
-TerminalConsole::~TerminalConsole() { restore(); }
+TerminalConsole::~TerminalConsole() {
+    // A beep not sent yet still sounds, with the screen it went with.
+    if (!frame_.empty()) writeAll(out_, frame_);
+    restore();
+}
 
 void TerminalConsole::restore() { tty::restore(); }
 
@@ -39,13 +43,14 @@ void TerminalConsole::updateSize() {
         renderer_.setTerminalSize(Renderer::TermRows, Renderer::TermCols);
 }
 
-void TerminalConsole::handleEvents(int events) {
+void TerminalConsole::handleEvents() {
+    const int events = tty::takeEvents();
     if (events) drawnRevision_ = ~0ull;
     if (events & tty::Resized) {
         updateSize();
         // Terminals reflow or clip on resize: draw everything again.
         frame_ += vt::clearAll();
-        renderer_.invalidate();
+        renderer_.screenErased();
     }
     if (events & tty::Continued) {
         updateSize();
@@ -60,7 +65,6 @@ void TerminalConsole::send(std::string& out) {
 }
 
 void TerminalConsole::draw() {
-    handleEvents(tty::takeEvents());
     if (screen_.revision() == drawnRevision_ && frame_.empty()) return;  // nothing new
     drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
@@ -68,11 +72,11 @@ void TerminalConsole::draw() {
 }
 
 void TerminalConsole::beep() {
-    handleEvents(tty::takeEvents());
+    // The screen as it is now, then the bell; both go out with the next frame,
+    // so a beep and the note after it take one write.
     drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
     frame_ += '\a';
-    send(frame_);
 }
 
 void TerminalConsole::take(std::vector<KeyEvent>& events) {
@@ -92,7 +96,11 @@ void TerminalConsole::readInput(int timeoutMs) {
     if (ended_) return;
     pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
     int r = poll(fds, 2, timeoutMs);
-    if (r <= 0) return;  // nothing, or a signal: the caller looks again
+    if (r <= 0) {  // nothing, or a signal: the caller looks again
+        moreInput_ = false;
+        return;
+    }
+    if (fds[1].revents & POLLIN) handleEvents();
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     std::vector<KeyEvent> events;
     char buf[512];
@@ -100,6 +108,8 @@ void TerminalConsole::readInput(int timeoutMs) {
         ssize_t n = ::read(in_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
+            // A full buffer: more of a paste may be waiting behind it.
+            moreInput_ = static_cast<size_t>(n) == sizeof buf;
             decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
             take(events);
             if (!decoder_.pending()) return;
@@ -110,6 +120,7 @@ void TerminalConsole::readInput(int timeoutMs) {
             take(events);
             return;
         }
+        moreInput_ = false;
         if (n < 0 && errno == EAGAIN) return;
         // End of input, or the terminal hung up.
         decoder_.flush(events);
@@ -119,27 +130,32 @@ void TerminalConsole::readInput(int timeoutMs) {
     }
 }
 
-std::optional<Key> TerminalConsole::pollKey() {
-    draw();
-    if (keys_.empty()) readInput(0);
-    if (keys_.empty()) {
-        if (ended_) throw KeyboardEnded("the keyboard input ended");
-        return std::nullopt;
-    }
+Key TerminalConsole::nextQueued() {
     Key k = keys_.front();
     keys_.pop_front();
     return k;
 }
 
+std::optional<Key> TerminalConsole::pollKey() {
+    if (keys_.empty()) readInput(0);
+    if (!keys_.empty()) return nextQueued();
+    draw();
+    if (ended_) throw KeyboardEnded("the keyboard input ended");
+    return std::nullopt;
+}
+
 Key TerminalConsole::waitKey() {
     for (;;) {
-        draw();
-        if (!keys_.empty()) {
-            Key k = keys_.front();
-            keys_.pop_front();
-            return k;
+        if (!keys_.empty()) return nextQueued();
+        if (ended_) {
+            draw();
+            throw KeyboardEnded("the keyboard input ended");
         }
-        if (ended_) throw KeyboardEnded("the keyboard input ended");
+        if (moreInput_) {
+            readInput(0);  // a paste goes on: no frame until it is all taken
+            continue;
+        }
+        draw();
         readInput(-1);
     }
 }
@@ -152,7 +168,7 @@ void TerminalConsole::pause(std::chrono::milliseconds length) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
         if (left.count() <= 0) return;
         pollfd wake{tty::wakeFd(), POLLIN, 0};
-        poll(&wake, 1, static_cast<int>(left.count()) + 1);
+        if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) handleEvents();
     }
 }
 
