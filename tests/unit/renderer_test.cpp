@@ -17,10 +17,18 @@ namespace {
 // A terminal emulator fed with the renderer's output, in process.
 class Emulator {
 public:
-    Emulator() : vt_(vterm_new(25, 80), vterm_free) {
+    // whiteBackground: a terminal whose own background is white, black text.
+    explicit Emulator(bool whiteBackground = false) : vt_(vterm_new(25, 80), vterm_free) {
         vterm_set_utf8(vt_.get(), 1);
         screen_ = vterm_obtain_screen(vt_.get());
         vterm_screen_reset(screen_, 1);
+        if (whiteBackground) {
+            VTermColor fg, bg;
+            vterm_color_rgb(&fg, 0, 0, 0);
+            vterm_color_rgb(&bg, 255, 255, 255);
+            vterm_state_set_default_colors(vterm_obtain_state(vt_.get()), &fg, &bg);
+            vterm_screen_reset(screen_, 1);
+        }
         feed(plat::vt::setup());
     }
     void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
@@ -201,4 +209,142 @@ TEST(Renderer, SmallTerminalGetsANoticeAndAFullRedrawWhenLargeAgain) {
     r.setTerminalSize(30, 100);
     e.feed(frame(r, s));
     expectShown(s, e);
+}
+
+namespace {
+
+// The model's text as rows, for the tests that draw whole screens.
+void writeRows(TextScreen& s, int first, int last, int colour, const std::string& stem) {
+    s.setColour(colour);
+    for (int r = first; r <= last; ++r) {
+        s.locate(r, 1);
+        s.write(stem + std::to_string(r));
+    }
+}
+
+std::size_t count(const std::string& haystack, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Erases, scrolls and width changes, on a terminal whose own background is
+// white: every cell must still come out black.
+TEST(Renderer, ErasedAndScrolledCellsAreBlackOnAWhiteTerminal) {
+    std::mt19937 rng(11);
+    TextScreen s;
+    Renderer r;
+    Emulator e(true);
+    for (int round = 0; round < 120; ++round) {
+        switch (rng() % 6) {
+            case 0: s.clear(); break;
+            case 1: s.setWidth(round % 4 == 1 ? 40 : 80); break;
+            case 2:  // a line written at the bottom scrolls rows 1-24
+                s.locate(24, 1 + static_cast<int>(rng() % s.width()));
+                for (int n = static_cast<int>(rng() % 3); n >= 0; --n) s.lineEnd();
+                break;
+            case 3: {  // blanks over text: a shorter row, a hole in a row
+                s.locate(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % s.width()));
+                s.write(std::string(rng() % 30, ' '));
+                break;
+            }
+            default: break;
+        }
+        for (int i = static_cast<int>(rng() % 40); i > 0; --i) {
+            s.setColour(1 + static_cast<int>(rng() % 15));
+            s.locate(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % s.width()));
+            s.write(std::string(1 + rng() % 12, static_cast<char>('A' + rng() % 26)));
+        }
+        s.setCursorVisible(rng() % 2);
+        e.feed(frame(r, s));
+        expectShown(s, e);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(Renderer, AfterTheSetUpsEraseTheFirstFrameSendsOnlyText) {
+    TextScreen s;
+    s.setCursorVisible(false);
+    s.setColour(14);
+    s.locate(10, 30);
+    s.write("MNEMOVAR");
+    s.locate(20, 5);
+    s.write("MENU");
+    Renderer r;
+    r.screenErased();
+    Emulator e(true);
+    const std::string out = frame(r, s);
+    e.feed(out);
+    expectShown(s, e);
+    EXPECT_EQ(out.find(' '), std::string::npos) << out;
+    EXPECT_EQ(out.find(plat::vt::EraseScreen), std::string::npos) << out;
+    EXPECT_LE(out.size(), std::string("\x1b[0;40;93m\x1b[10;30HMNEMOVAR\x1b[20;5HMENU\x1b[?25l").size());
+}
+
+TEST(Renderer, BlankedTextIsErasedNotOverwritten) {
+    struct Case {
+        const char* what;
+        void (*change)(TextScreen&);
+        std::string_view erase;  // the control the frame should use
+        std::size_t most;        // bytes at most
+    } cases[] = {
+        {"a cleared screen with one line", [](TextScreen& s) {
+             s.clear();
+             s.write("HELLO");
+         }, plat::vt::EraseBelow, 16},
+        {"a row cut short", [](TextScreen& s) {
+             s.locate(5, 11);
+             s.write(std::string(70, ' '));
+         }, plat::vt::EraseLineRight, 12},
+        {"the rows below a line", [](TextScreen& s) {
+             for (int r = 6; r <= 25; ++r) {
+                 s.locate(r, 1);
+                 s.write(std::string(80, ' '));
+             }
+         }, plat::vt::EraseBelow, 12},
+        {"a hole inside a row", [](TextScreen& s) {
+             s.locate(7, 5);
+             s.write(std::string(40, ' '));
+         }, "\x1b[40X", 20},
+    };
+    for (const Case& c : cases) {
+        TextScreen s;
+        s.setCursorVisible(false);
+        writeRows(s, 1, 25, 14, std::string(70, '#') + "row");
+        Renderer r;
+        Emulator e(true);
+        e.feed(frame(r, s));
+        c.change(s);
+        const std::string out = frame(r, s);
+        e.feed(out);
+        expectShown(s, e);
+        EXPECT_NE(out.find(c.erase), std::string::npos) << c.what << ": " << out;
+        EXPECT_LE(out.size(), c.most) << c.what << ": " << out;
+    }
+}
+
+TEST(Renderer, ModelScrollsScrollTheTerminalAndKeepTheFooter) {
+    for (int lines : {1, 3}) {
+        TextScreen s;
+        s.setCursorVisible(false);
+        writeRows(s, 1, 24, 14, "line ");
+        s.setColour(10);
+        s.locate(25, 5);
+        s.write("footer");
+        Renderer r;
+        Emulator e(true);
+        e.feed(frame(r, s));
+        s.setColour(14);
+        s.locate(24, 1);
+        for (int i = 0; i < lines; ++i) s.lineEnd();
+        s.write("new");
+        const std::string out = frame(r, s);
+        e.feed(out);
+        expectShown(s, e);
+        EXPECT_EQ(count(out, plat::vt::setScrollRegion(1, 24)), 1u) << out;
+        EXPECT_EQ(count(out, plat::vt::ResetScrollRegion), 1u) << out;
+        EXPECT_LE(out.size(), 28u) << lines << ": " << out;
+    }
 }
