@@ -22,6 +22,9 @@ constexpr int ScrollRows = Rows - 1;  // row 25 stays put
 
 bool blankCode(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
 
+// Two model cells that show the same: a blank's colour does not show.
+bool looksSame(const Cell& a, const Cell& b) { return blankCode(a.ch) ? blankCode(b.ch) : a == b; }
+
 Drawn blankDrawn(int cellCols) { return Drawn{U' ', cellCols == 2 ? U' ' : 0, 0xFF}; }
 
 Drawn wanted(const Cell& c, int cellCols) {
@@ -31,10 +34,56 @@ Drawn wanted(const Cell& c, int cellCols) {
     return d;
 }
 
+// Rows 1-24 of a row-major table moved up n rows (down for n < 0), `fill`
+// coming in.
+template <class T>
+void shiftRows(std::array<T, Rows * Cols>& a, int n, const T& fill) {
+    std::array<T, Rows * Cols> was = a;
+    for (int r = 0; r < ScrollRows; ++r) {
+        const int from = r + n;
+        for (int c = 0; c < Cols; ++c)
+            a[r * Cols + c] = from >= 0 && from < ScrollRows ? was[from * Cols + c] : fill;
+    }
+}
+
+// The shift of rows 1-24 that would leave the most rows of text in place:
+// from the model's scroll count, or (as after a redraw of a scrolled screen)
+// found by matching rows. 0 when none helps.
+int bestShift(const Shown& s, const TextScreen& screen, std::uint64_t modelScrolls) {
+    auto matches = [&](int n) {
+        int count = 0;
+        for (int r = 1; r <= ScrollRows; ++r) {
+            const int from = r + n;
+            if (from < 1 || from > ScrollRows || !s.rowDrawn[from - 1]) continue;
+            const Cell* m = screen.rowCells(r);
+            if (std::all_of(m, m + screen.width(), [](const Cell& c) { return blankCode(c.ch); })) continue;
+            count += std::equal(m, m + screen.width(), s.model.begin() + (from - 1) * Cols, looksSame) ? 1 : 0;
+        }
+        return count;
+    };
+    int best = 0, most = matches(0);
+    if (modelScrolls >= 1 && modelScrolls < static_cast<std::uint64_t>(ScrollRows)) {
+        const int n = static_cast<int>(modelScrolls);
+        if (matches(n) > most) {
+            best = n;
+            most = matches(n);
+        }
+    }
+    for (int n = -(ScrollRows - 1); n < ScrollRows; ++n) {
+        if (n == 0 || n == best) continue;
+        const int m = matches(n);
+        if (m > most) {
+            best = n;
+            most = m;
+        }
+    }
+    return best;
+}
+
 bool sameRow(const Shown& s, const TextScreen& screen, int row) {
     const Cell* m = screen.rowCells(row);
     return s.rowDrawn[row - 1] &&
-           std::equal(m, m + screen.width(), s.model.begin() + (row - 1) * Cols);
+           std::equal(m, m + screen.width(), s.model.begin() + (row - 1) * Cols, looksSame);
 }
 
 // One candidate frame: the output that brings a copy of the terminal state
@@ -53,19 +102,22 @@ public:
         s_.valid = true;
     }
 
-    // Rows 1-24 move up n rows inside the scroll region; the cursor goes home.
+    // Rows 1-24 move up n rows (down for n < 0) inside the scroll region;
+    // the cursor goes home.
     void scroll(int n) {
         blackBackground();
         out_ += vt::setScrollRegion(1, ScrollRows);
-        out_ += vt::scrollUp(n);
+        out_ += n > 0 ? vt::scrollUp(n) : vt::scrollDown(-n);
         out_ += vt::ResetScrollRegion;
         s_.curRow = s_.curCol = 1;
-        std::copy(s_.cells.begin() + n * Cols, s_.cells.begin() + ScrollRows * Cols, s_.cells.begin());
-        std::copy(s_.model.begin() + n * Cols, s_.model.begin() + ScrollRows * Cols, s_.model.begin());
-        std::copy(s_.rowDrawn.begin() + n, s_.rowDrawn.begin() + ScrollRows, s_.rowDrawn.begin());
-        std::fill(s_.cells.begin() + (ScrollRows - n) * Cols, s_.cells.begin() + ScrollRows * Cols,
-                  blankDrawn(cellCols_));
-        std::fill(s_.rowDrawn.begin() + (ScrollRows - n), s_.rowDrawn.begin() + ScrollRows, false);
+        shiftRows(s_.cells, n, blankDrawn(cellCols_));
+        shiftRows(s_.model, n, Cell{});
+        // Rows that come in are blank, not drawn from the model.
+        std::array<bool, Rows> drawn = s_.rowDrawn;
+        for (int r = 0; r < ScrollRows; ++r) {
+            const int from = r + n;
+            s_.rowDrawn[r] = from >= 0 && from < ScrollRows && drawn[from];
+        }
     }
 
     void drawChangedRows() {
@@ -311,11 +363,13 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         attempt([](FrameWriter& w) { w.eraseAll(); });
     } else {
         attempt([](FrameWriter&) {});
-        if (moved >= 1 && moved < static_cast<std::uint64_t>(ScrollRows))
-            attempt([n = static_cast<int>(moved)](FrameWriter& w) { w.scroll(n); });
         int changed = 0;
         for (int row = 1; row <= Rows; ++row) changed += sameRow(shown_, screen, row) ? 0 : 1;
-        if (changed >= 2) attempt([](FrameWriter& w) { w.eraseAll(); });
+        if (changed >= 2) {
+            if (const int n = bestShift(shown_, screen, moved); n != 0)
+                attempt([n](FrameWriter& w) { w.scroll(n); });
+            attempt([](FrameWriter& w) { w.eraseAll(); });
+        }
     }
     shown_ = bestState;
     out += best;

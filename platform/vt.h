@@ -72,6 +72,10 @@ inline std::string setScrollRegion(int top, int bottom) {
 inline std::string scrollUp(int n) {
     return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'S';
 }
+// SD: the scroll region's contents move down n rows; blank rows come in above.
+inline std::string scrollDown(int n) {
+    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'T';
+}
 
 // SGR foreground (30-37, 90-97), after attributes off and black background
 // when the terminal's attributes are not known yet.

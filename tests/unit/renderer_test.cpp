@@ -325,26 +325,54 @@ TEST(Renderer, BlankedTextIsErasedNotOverwritten) {
     }
 }
 
-TEST(Renderer, ModelScrollsScrollTheTerminalAndKeepTheFooter) {
-    for (int lines : {1, 3}) {
+// Rows 1-24 with "line N" on row N + shift, and a footer on row 25.
+void linesShifted(TextScreen& s, int shift) {
+    s.clear();
+    s.setCursorVisible(false);
+    s.setColour(14);
+    for (int r = 1; r <= 24; ++r) {
+        if (r + shift < 1) continue;
+        s.locate(r, 1);
+        s.write("line " + std::to_string(r + shift));
+    }
+    s.setColour(10);
+    s.locate(25, 5);
+    s.write("footer");
+}
+
+TEST(Renderer, ScrolledRowsAreMovedOnTheTerminalNotDrawnAgain) {
+    struct Case {
+        const char* what;
+        void (*change)(TextScreen&);
+        std::string_view scroll;
+    } cases[] = {
+        {"a line end on row 24", [](TextScreen& s) {
+             s.setColour(14);
+             s.locate(24, 1);
+             s.lineEnd();
+             s.write("new");
+         }, "\x1b[S"},
+        {"three line ends on row 24", [](TextScreen& s) {
+             s.setColour(14);
+             s.locate(24, 1);
+             for (int i = 0; i < 3; ++i) s.lineEnd();
+             s.write("new");
+         }, "\x1b[3S"},
+        {"the screen drawn again one row lower", [](TextScreen& s) { linesShifted(s, -1); }, "\x1b[T"},
+    };
+    for (const Case& c : cases) {
         TextScreen s;
-        s.setCursorVisible(false);
-        writeRows(s, 1, 24, 14, "line ");
-        s.setColour(10);
-        s.locate(25, 5);
-        s.write("footer");
+        linesShifted(s, 0);
         Renderer r;
         Emulator e(true);
         e.feed(frame(r, s));
-        s.setColour(14);
-        s.locate(24, 1);
-        for (int i = 0; i < lines; ++i) s.lineEnd();
-        s.write("new");
+        c.change(s);
         const std::string out = frame(r, s);
         e.feed(out);
         expectShown(s, e);
-        EXPECT_EQ(count(out, plat::vt::setScrollRegion(1, 24)), 1u) << out;
-        EXPECT_EQ(count(out, plat::vt::ResetScrollRegion), 1u) << out;
-        EXPECT_LE(out.size(), 28u) << lines << ": " << out;
+        EXPECT_NE(out.find(c.scroll), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(count(out, plat::vt::setScrollRegion(1, 24)), 1u) << c.what << ": " << out;
+        EXPECT_EQ(count(out, plat::vt::ResetScrollRegion), 1u) << c.what << ": " << out;
+        EXPECT_LE(out.size(), 30u) << c.what << ": " << out;
     }
 }
