@@ -250,6 +250,7 @@ struct Goal {
     std::string what;
     double value, limit;
     const char* unit;
+    bool measured = true;
 };
 
 }  // namespace
@@ -324,7 +325,7 @@ int main() {
         if (steps[i].group == Group::Idle) add(idle, c);
     }
     std::printf("(syscalls and CPU: mnemovar/ncurses; syscalls counted under strace%s)\n\n",
-                haveStrace ? "" : " - strace not found, shown as 0");
+                haveStrace ? "" : " - strace not found, not measured");
 
     const double keys = static_cast<double>(typing.keys);
     const std::vector<Goal> goals = {
@@ -334,7 +335,8 @@ int main() {
         {"one-row scroll, times its bound", ratio(scroll.bytes, scroll.bound), 2.0, "x"},
         {"pasted 999-pair drill: output", static_cast<double>(paste.bytes) / 1000.0, 100, "KB"},
         {"pasted 999-pair drill: CPU", static_cast<double>(paste.cpuNs) / 1e6, 50, "ms"},
-        {"system calls per typed key (strace)", ratio(static_cast<double>(typing.calls), keys), 2, ""},
+        {"system calls per typed key (strace)", ratio(static_cast<double>(typing.calls), keys), 2, "",
+         haveStrace},
         {"  of them reads and writes (/proc io)", ratio(static_cast<double>(typing.readsWrites), keys), 2, ""},
         {"bytes per echoed key", ratio(static_cast<double>(typing.bytes), keys), 1, ""},
         {"CPU while waiting 2 s", static_cast<double>(idle.cpuNs) / 1e6, 0, "ms"},
@@ -342,6 +344,11 @@ int main() {
     bool met = true;
     std::printf("%-40s %10s %10s\n", "goal", "measured", "at most");
     for (const Goal& g : goals) {
+        if (!g.measured) {
+            std::printf("%-40s %10s\n", g.what.c_str(), "not measured");
+            met = false;
+            continue;
+        }
         const bool ok = g.value <= g.limit + 1e-9;
         met = met && ok;
         std::printf("%-40s %9.2f%-2s %8.2f%-2s %s\n", g.what.c_str(), g.value, g.unit, g.limit, g.unit,

@@ -3,7 +3,8 @@
 # with apt-get when it can, and says clearly when it cannot.
 set -euo pipefail
 
-PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev cups cups-client)
+# libncurses-dev and strace: the benchmark's ncurses peer and its system call counts.
+PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev cups cups-client libncurses-dev strace)
 [ "${1:-}" = "--run-only" ] && PACKAGES=(cmake make g++)
 
 missing=()
