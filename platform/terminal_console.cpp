@@ -44,6 +44,7 @@ void TerminalConsole::updateSize() {
 }
 
 void TerminalConsole::handleEvents() {
+    tty::readsBlockAgain();
     const int events = tty::takeEvents();
     if (events) drawnRevision_ = ~0ull;
     if (events & tty::Resized) {
@@ -92,19 +93,20 @@ void TerminalConsole::take(std::vector<KeyEvent>& events) {
     events.clear();
 }
 
-void TerminalConsole::readInput(int timeoutMs) {
+void TerminalConsole::readInput(bool wait) {
     if (ended_) return;
-    pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
-    int r = poll(fds, 2, timeoutMs);
-    if (r <= 0) {  // nothing, or a signal: the caller looks again
-        moreInput_ = false;
-        return;
+    if (tty::eventsPending()) handleEvents();
+    if (!wait) {
+        pollfd in{in_, POLLIN, 0};
+        if (poll(&in, 1, 0) <= 0) {
+            moreInput_ = false;
+            return;
+        }
     }
-    if (fds[1].revents & POLLIN) handleEvents();
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     std::vector<KeyEvent> events;
     char buf[512];
     for (;;) {
+        // Waiting for a key is this read: a signal's notice ends it (EAGAIN).
         ssize_t n = ::read(in_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
@@ -121,13 +123,24 @@ void TerminalConsole::readInput(int timeoutMs) {
             return;
         }
         moreInput_ = false;
-        if (n < 0 && errno == EAGAIN) return;
+        if (n < 0 && errno == EAGAIN) {
+            if (!wait) return;
+            // A notice, or an input that does not block by itself: the notice
+            // is taken and the caller draws; else wait for the input here.
+            tty::readsBlockAgain();
+            if (tty::eventsPending()) break;
+            pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+            poll(fds, 2, -1);
+            if (tty::eventsPending()) break;
+            continue;
+        }
         // End of input, or the terminal hung up.
         decoder_.flush(events);
         take(events);
         ended_ = true;
         return;
     }
+    handleEvents();
 }
 
 Key TerminalConsole::nextQueued() {
@@ -137,7 +150,7 @@ Key TerminalConsole::nextQueued() {
 }
 
 std::optional<Key> TerminalConsole::pollKey() {
-    if (keys_.empty()) readInput(0);
+    if (keys_.empty()) readInput(false);
     if (!keys_.empty()) return nextQueued();
     draw();
     if (ended_) throw KeyboardEnded("the keyboard input ended");
@@ -152,11 +165,11 @@ Key TerminalConsole::waitKey() {
             throw KeyboardEnded("the keyboard input ended");
         }
         if (moreInput_) {
-            readInput(0);  // a paste goes on: no frame until it is all taken
+            readInput(false);  // a paste goes on: no frame until it is all taken
             continue;
         }
         draw();
-        readInput(-1);
+        readInput(true);
     }
 }
 
@@ -168,7 +181,8 @@ void TerminalConsole::pause(std::chrono::milliseconds length) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
         if (left.count() <= 0) return;
         pollfd wake{tty::wakeFd(), POLLIN, 0};
-        if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) handleEvents();
+        if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0 || tty::eventsPending())
+            handleEvents();
     }
 }
 

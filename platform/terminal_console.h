@@ -33,12 +33,13 @@ public:
 
 private:
     void send(std::string& out);
-    // Takes the signal handlers' notices; only once the wake fd is readable.
+    // Takes the signal handlers' notices; only once one is pending.
     void handleEvents();
     Key nextQueued();
     void updateSize();
-    // Reads what the keyboard has within timeoutMs (-1: wait for it).
-    void readInput(int timeoutMs);
+    // Reads what the keyboard has; with `wait`, blocks until it has something
+    // or a signal's notice comes.
+    void readInput(bool wait);
     void take(std::vector<KeyEvent>& events);
 
     int in_, out_;

@@ -25,6 +25,7 @@ termios raw_{};
 volatile std::sig_atomic_t active_ = 0;
 std::atomic<int> events_{0};
 int wake_[2] = {-1, -1};
+int inFlags_ = -1;  // the input's file status flags before set-up; -1: not known
 
 // Made before any handler is installed, so the handlers only write them:
 // the set-up; colours and modes back with the cursor shown; and the move
@@ -37,6 +38,9 @@ void notify(int event) {
     int saved = errno;
     char c = 1;
     [[maybe_unused]] ssize_t r = ::write(wake_[1], &c, 1);
+    // A read of the keyboard that blocks returns EAGAIN instead, also one
+    // already waiting: it is restarted after the handler and finds O_NONBLOCK.
+    if (active_ && inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_ | O_NONBLOCK);
     errno = saved;
 }
 
@@ -98,6 +102,7 @@ void setup(int inFd, int outFd) {
         belowScreen_ = vt::cursorTo(25, 1) + "\r\n";
     }
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    if (inFlags_ < 0) inFlags_ = fcntl(inFd, F_GETFL);
     if (!haveSaved_ && isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
         haveSaved_ = true;
         raw_ = saved_;
@@ -116,6 +121,7 @@ void setup(int inFd, int outFd) {
 void restore(bool belowScreen) {
     if (!active_) return;
     active_ = 0;
+    readsBlockAgain();  // the terminal is shared: leave it blocking as it was
     writeAll(outFd_, restore_);
     if (belowScreen) writeAll(outFd_, belowScreen_);
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
@@ -129,5 +135,11 @@ int takeEvents() {
 }
 
 int wakeFd() { return wake_[0]; }
+
+bool eventsPending() { return events_.load() != 0; }
+
+void readsBlockAgain() {
+    if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);
+}
 
 }  // namespace plat::tty
