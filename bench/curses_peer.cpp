@@ -13,6 +13,8 @@ namespace {
 // Colour pair for a palette foreground on black; pair 0 stays the default.
 short pairFor(int fg) { return static_cast<short>(1 + (fg < 0 ? 7 : fg)); }
 
+int cursorShown = -1;
+
 void draw(const bench::Frame& f) {
     for (int r = 1; r <= bench::TermScreen::Rows; ++r) {
         for (int c = 1; c <= bench::TermScreen::Cols; ++c) {
@@ -23,7 +25,10 @@ void draw(const bench::Frame& f) {
             mvadd_wch(r - 1, c - 1, &cc);
         }
     }
-    curs_set(f.screen.cursorVisible ? 1 : 0);
+    if (cursorShown != (f.screen.cursorVisible ? 1 : 0)) {
+        cursorShown = f.screen.cursorVisible ? 1 : 0;
+        curs_set(cursorShown);
+    }
     move(f.screen.cursorRow - 1, f.screen.cursorCol - 1);
     for (int i = 0; i < f.bells; ++i) beep();
     refresh();
@@ -48,8 +53,8 @@ int main(int argc, char** argv) {
     nonl();
     idlok(stdscr, TRUE);  // lets ncurses scroll instead of drawing rows again
     start_color();
+    use_default_colors();  // pair 0 is the terminal's own: the cheapest reset after each update
     for (int fg = 0; fg < 16; ++fg) init_pair(pairFor(fg), static_cast<short>(fg), COLOR_BLACK);
-    bkgdset(COLOR_PAIR(pairFor(7)));
     for (const bench::Frame& f : frames) {
         if (&f != &frames.front() && getch() == ERR) break;
         draw(f);

@@ -222,6 +222,19 @@ void writeRows(TextScreen& s, int first, int last, int colour, const std::string
     }
 }
 
+// Draws s on a terminal with a white background of its own, makes the change
+// and returns the frame that follows, once the terminal shows the model again.
+std::string frameAfter(TextScreen& s, void (*change)(TextScreen&)) {
+    Renderer r;
+    Emulator e(true);
+    e.feed(frame(r, s));
+    change(s);
+    const std::string out = frame(r, s);
+    e.feed(out);
+    expectShown(s, e);
+    return out;
+}
+
 std::size_t count(const std::string& haystack, std::string_view needle) {
     std::size_t n = 0;
     for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
@@ -313,13 +326,7 @@ TEST(Renderer, BlankedTextIsErasedNotOverwritten) {
         TextScreen s;
         s.setCursorVisible(false);
         writeRows(s, 1, 25, 14, std::string(70, '#') + "row");
-        Renderer r;
-        Emulator e(true);
-        e.feed(frame(r, s));
-        c.change(s);
-        const std::string out = frame(r, s);
-        e.feed(out);
-        expectShown(s, e);
+        const std::string out = frameAfter(s, c.change);
         EXPECT_NE(out.find(c.erase), std::string::npos) << c.what << ": " << out;
         EXPECT_LE(out.size(), c.most) << c.what << ": " << out;
     }
@@ -363,13 +370,7 @@ TEST(Renderer, ScrolledRowsAreMovedOnTheTerminalNotDrawnAgain) {
     for (const Case& c : cases) {
         TextScreen s;
         linesShifted(s, 0);
-        Renderer r;
-        Emulator e(true);
-        e.feed(frame(r, s));
-        c.change(s);
-        const std::string out = frame(r, s);
-        e.feed(out);
-        expectShown(s, e);
+        const std::string out = frameAfter(s, c.change);
         EXPECT_NE(out.find(c.scroll), std::string::npos) << c.what << ": " << out;
         EXPECT_EQ(count(out, plat::vt::setScrollRegion(1, 24)), 1u) << c.what << ": " << out;
         EXPECT_EQ(count(out, plat::vt::ResetScrollRegion), 1u) << c.what << ": " << out;
