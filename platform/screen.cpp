@@ -33,6 +33,7 @@ void TextScreen::scrollUp() {
     std::copy(cells_.begin() + MaxCols, cells_.begin() + (Rows - 1) * MaxCols, cells_.begin());
     std::fill(cells_.begin() + (Rows - 2) * MaxCols, cells_.begin() + (Rows - 1) * MaxCols,
               Cell{' ', 0});
+    ++scrolls_;
 }
 
 void TextScreen::newLine() {

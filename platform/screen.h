@@ -49,10 +49,15 @@ public:
     void unput();                         // take back the character before the cursor
 
     const Cell& cell(int row, int col) const { return cells_[index(row, col)]; }
+    // The MaxCols cells of a row, for comparing whole rows at once.
+    const Cell* rowCells(int row) const { return &cells_[index(row, 1)]; }
     std::string rowText(int row) const;   // the row's characters, cp437
 
     // Changes on every visible change, so a renderer can tell when to draw.
     std::uint64_t revision() const { return revision_; }
+    // How many times rows 1-24 have moved up one row, so a renderer can scroll
+    // the terminal instead of drawing the rows again.
+    std::uint64_t scrolls() const { return scrolls_; }
 
 private:
     static int index(int row, int col) { return (row - 1) * MaxCols + (col - 1); }
@@ -66,6 +71,7 @@ private:
     bool cursorVisible_ = true;
     std::uint8_t colour_ = 7;
     std::uint64_t revision_ = 0;
+    std::uint64_t scrolls_ = 0;
 };
 
 }  // namespace plat

@@ -41,10 +41,14 @@ TerminalConsole::TerminalConsole(int inFd, int outFd)
     tty::setup(in_, out_);
     holdNotes();  // written once the terminal is put back
     updateSize();
-    renderer_.invalidate();
+    renderer_.screenErased();  // the set-up ends with an erase
 }
 
-TerminalConsole::~TerminalConsole() { restore(); }
+TerminalConsole::~TerminalConsole() {
+    // A beep not sent yet still sounds, with the screen it went with.
+    if (!frame_.empty()) writeAll(out_, frame_);
+    restore();
+}
 
 void TerminalConsole::restore() {
     tty::restore();
@@ -59,13 +63,15 @@ void TerminalConsole::updateSize() {
         renderer_.setTerminalSize(Renderer::TermRows, Renderer::TermCols);
 }
 
-void TerminalConsole::handleEvents(int events) {
+void TerminalConsole::handleEvents() {
+    tty::readsBlockAgain();
+    const int events = tty::takeEvents();
     if (events) drawnRevision_ = ~0ull;
     if (events & tty::Resized) {
         updateSize();
         // Terminals reflow or clip on resize: draw everything again.
         frame_ += vt::clearAll();
-        renderer_.invalidate();
+        renderer_.screenErased();
     }
     if (events & tty::Continued) {
         tty::resume();
@@ -81,7 +87,6 @@ void TerminalConsole::send(std::string& out) {
 }
 
 void TerminalConsole::draw() {
-    handleEvents(tty::takeEvents());
     if (screen_.revision() == drawnRevision_ && frame_.empty()) return;  // nothing new
     drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
@@ -89,11 +94,11 @@ void TerminalConsole::draw() {
 }
 
 void TerminalConsole::beep() {
-    handleEvents(tty::takeEvents());
+    // The screen as it is now, then the bell; both go out with the next frame,
+    // so a beep and the note after it take one write.
     drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
     frame_ += '\a';
-    send(frame_);
 }
 
 void TerminalConsole::take(std::vector<KeyEvent>& events) {
@@ -111,18 +116,25 @@ void TerminalConsole::take(std::vector<KeyEvent>& events) {
     events.clear();
 }
 
-void TerminalConsole::readInput(int timeoutMs) {
+void TerminalConsole::readInput(bool wait) {
     if (ended_) return;
-    pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
-    int r = poll(fds, 2, timeoutMs);
-    if (r <= 0) return;  // nothing, or a signal: the caller looks again
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+    if (tty::eventsPending()) handleEvents();
+    if (!wait) {
+        pollfd in{in_, POLLIN, 0};
+        if (poll(&in, 1, 0) <= 0) {
+            moreInput_ = false;
+            return;
+        }
+    }
     std::vector<KeyEvent> events;
     char buf[512];
     for (;;) {
+        // Waiting for a key is this read: a signal's notice ends it (EAGAIN).
         ssize_t n = ::read(in_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
+            // A full buffer: more of a paste may be waiting behind it.
+            moreInput_ = static_cast<size_t>(n) == sizeof buf;
             decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
             take(events);
             if (!decoder_.midSequence()) {
@@ -138,37 +150,54 @@ void TerminalConsole::readInput(int timeoutMs) {
             take(events);
             return;
         }
-        if (n < 0 && errno == EAGAIN) return;
+        moreInput_ = false;
+        if (n < 0 && errno == EAGAIN) {
+            if (!wait) return;
+            // A notice, or an input that does not block by itself: the notice
+            // is taken and the caller draws; else wait for the input here.
+            tty::readsBlockAgain();
+            if (tty::eventsPending()) break;
+            pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+            poll(fds, 2, -1);
+            if (tty::eventsPending()) break;
+            continue;
+        }
         // End of input, or the terminal hung up.
         decoder_.flush(events);
         take(events);
         ended_ = true;
         return;
     }
+    handleEvents();
 }
 
-std::optional<Key> TerminalConsole::pollKey() {
-    draw();
-    if (keys_.empty()) readInput(0);
-    if (keys_.empty()) {
-        if (ended_) throw KeyboardEnded("the keyboard input ended");
-        return std::nullopt;
-    }
+Key TerminalConsole::nextQueued() {
     Key k = keys_.front();
     keys_.pop_front();
     return k;
 }
 
+std::optional<Key> TerminalConsole::pollKey() {
+    if (keys_.empty()) readInput(false);
+    if (!keys_.empty()) return nextQueued();
+    draw();
+    if (ended_) throw KeyboardEnded("the keyboard input ended");
+    return std::nullopt;
+}
+
 Key TerminalConsole::waitKey() {
     for (;;) {
-        draw();
-        if (!keys_.empty()) {
-            Key k = keys_.front();
-            keys_.pop_front();
-            return k;
+        if (!keys_.empty()) return nextQueued();
+        if (ended_) {
+            draw();
+            throw KeyboardEnded("the keyboard input ended");
         }
-        if (ended_) throw KeyboardEnded("the keyboard input ended");
-        readInput(-1);
+        if (moreInput_) {
+            readInput(false);  // a paste goes on: no frame until it is all taken
+            continue;
+        }
+        draw();
+        readInput(true);
     }
 }
 
@@ -180,7 +209,8 @@ void TerminalConsole::pause(std::chrono::milliseconds length) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
         if (left.count() <= 0) return;
         pollfd wake{tty::wakeFd(), POLLIN, 0};
-        poll(&wake, 1, static_cast<int>(left.count()) + 1);
+        if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0 || tty::eventsPending())
+            handleEvents();
     }
 }
 

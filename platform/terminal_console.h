@@ -26,17 +26,21 @@ public:
     void pause(std::chrono::milliseconds length) override;
     [[noreturn]] void handOff(const std::string& program) override;
 
-    // Draws what changed since the last frame.
+    // Draws what changed since the last frame. Keys that wait come first:
+    // the console draws only once none is left, and at pauses and hand-offs.
     void draw();
     // Puts the terminal back as it was.
     void restore();
 
 private:
     void send(std::string& out);
-    void handleEvents(int events);
+    // Takes the signal handlers' notices; only once one is pending.
+    void handleEvents();
+    Key nextQueued();
     void updateSize();
-    // Reads what the keyboard has within timeoutMs (-1: wait for it).
-    void readInput(int timeoutMs);
+    // Reads what the keyboard has; with `wait`, blocks until it has something
+    // or a signal's notice comes.
+    void readInput(bool wait);
     void take(std::vector<KeyEvent>& events);
 
     int in_, out_;
@@ -47,6 +51,7 @@ private:
     std::deque<Key> keys_;
     std::string frame_;
     bool ended_ = false;
+    bool moreInput_ = false;  // the last read filled its buffer
     std::uint64_t drawnRevision_ = ~0ull;  // the screen revision last drawn
 };
 

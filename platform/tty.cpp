@@ -31,6 +31,7 @@ termios raw_{};
 volatile std::sig_atomic_t active_ = 0;
 std::atomic<int> events_{0};
 int wake_[2] = {-1, -1};
+int inFlags_ = -1;  // the input's file status flags before set-up; -1: not known
 
 // Made before any handler is installed, so the handlers only write them: the
 // set-up; colours and modes back with the cursor shown, with or without the
@@ -68,6 +69,11 @@ void notify(int event) {
     int saved = errno;
     char c = 1;
     [[maybe_unused]] ssize_t r = ::write(wake_[1], &c, 1);
+    // A read of the keyboard that blocks returns EAGAIN instead, also one
+    // already waiting: it is restarted after the handler and finds O_NONBLOCK.
+    // A continue comes with the terminal put back by the stop; the program is
+    // in the foreground again and sets it up at once.
+    if ((active_ || event == Continued) && inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_ | O_NONBLOCK);
     errno = saved;
 }
 
@@ -80,6 +86,7 @@ void enter() {
 void restoreNow(bool belowScreen) {
     if (!active_) return;
     active_ = 0;
+    readsBlockAgain();  // the terminal is shared: leave it blocking as it was
     writeAll(outFd_, belowScreen ? restoreBelow_ : restore_);
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
@@ -164,6 +171,7 @@ void setup(int inFd, int outFd) {
         restoreBelow_ = restore_ + belowScreen_;
     }
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    if (inFlags_ < 0) inFlags_ = fcntl(inFd, F_GETFL);
     if (!haveSaved_ && isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
         haveSaved_ = true;
         raw_ = saved_;
@@ -223,5 +231,11 @@ int takeEvents() {
 }
 
 int wakeFd() { return wake_[0]; }
+
+bool eventsPending() { return events_.load() != 0; }
+
+void readsBlockAgain() {
+    if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);
+}
 
 }  // namespace plat::tty

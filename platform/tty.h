@@ -30,9 +30,14 @@ void endOnOutOfMemory(std::string report, int status);
 // Sets the terminal up again after a continue (see takeEvents).
 void resume();
 
-// Pending notices from the signal handlers.
+// Pending notices from the signal handlers. While one is pending, reads of
+// the input that would block fail with EAGAIN instead (the input is made
+// O_NONBLOCK), so a program that waits in read() sees it at once; call
+// readsBlockAgain() before takeEvents().
 enum Event { Resized = 1, Continued = 2 };
 int takeEvents();
+bool eventsPending();  // no system call
+void readsBlockAgain();  // the input's own blocking mode back; signal-safe
 
 // Becomes readable when an event is pending; for poll().
 int wakeFd();

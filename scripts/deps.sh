@@ -11,9 +11,10 @@ PACKAGES=(cmake make g++ cups-client)
 # The tests: GoogleTest, libvterm (reads back what the programs draw), the
 # CUPS scheduler, its text and PDF filters and poppler to read the PDF for the
 # spooler test, the locale sources for the character set tests, dpkg-dev and
-# file for the package, clang and its libFuzzer for the fuzz targets.
+# file for the package, clang and its libFuzzer for the fuzz targets, ncurses
+# and strace for the benchmark.
 [ "${1:-}" = "--run-only" ] || PACKAGES+=(pkg-config libgtest-dev libvterm-dev cups cups-filters poppler-utils locales dpkg-dev file
-    clang-14 libclang-rt-14-dev)
+    clang-14 libclang-rt-14-dev libncurses-dev strace)
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "Not a Debian system (no dpkg-query or apt-get): install these yourself: ${PACKAGES[*]}" >&2

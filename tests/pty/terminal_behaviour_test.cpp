@@ -162,3 +162,24 @@ TEST(TerminalBehaviour, RefusedCharactersBeepAndExtendedKeysAreNotText) {
     s.line("");
     ASSERT_TRUE(t.waitForText("Now you can enter  Questions and Answers.")) << t.screenText();
 }
+
+TEST(TerminalBehaviour, AfterAResizeTheLauncherStillWaitsForItsInput) {
+    // The resize's notice makes the keyboard read return at once; the
+    // terminal must block again for whatever runs after the hand-off.
+    TempDir bin;
+    const auto mark = bin.path() / "mark";
+    writeFile(bin.path() / "MENUHOST", "#!/bin/sh\nprintf 'MENUHOST here'\nif read -r line; then echo \"got $line\" > '" +
+                                            mark.string() + "'; else echo failed > '" + mark.string() + "'; fi\n");
+    std::filesystem::permissions(bin.path() / "MENUHOST", std::filesystem::perms::owner_all);
+    MnemovarSession s(bin.path().string() + ":/usr/bin:/bin");
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    t.resize(25, 100);
+    t.resize(25, 80);
+    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }));
+    s.line("7");
+    ASSERT_TRUE(t.waitForText("MENUHOST here"));
+    s.line("hello");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(readFile(mark), "got hello\n");
+}

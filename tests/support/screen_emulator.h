@@ -14,14 +14,26 @@
 
 namespace testing_support {
 
+// The terminal a ScreenEmulator stands for.
+struct EmulatedTerminal {
+    bool eightBit = false;
+    bool whiteBackground = false;  // the terminal's own background, with black text
+    int rows = 25, cols = 80;
+};
+
 class ScreenEmulator {
 public:
-    explicit ScreenEmulator(bool eightBit = false, int rows = 25, int cols = 80)
-        : vt_(vterm_new(rows, cols), vterm_free), eightBit_(eightBit) {
+    explicit ScreenEmulator(EmulatedTerminal t = {}) : vt_(vterm_new(t.rows, t.cols), vterm_free), eightBit_(t.eightBit) {
         vterm_set_utf8(vt_.get(), 1);
         screen_ = vterm_obtain_screen(vt_.get());
         callbacks_.settermprop = &ScreenEmulator::termProp;
         vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        if (t.whiteBackground) {
+            VTermColor fg, bg;
+            vterm_color_rgb(&fg, 0, 0, 0);
+            vterm_color_rgb(&bg, 255, 255, 255);
+            vterm_state_set_default_colors(vterm_obtain_state(vt_.get()), &fg, &bg);
+        }
         vterm_screen_reset(screen_, 1);
         feed(plat::vt::setup());
     }

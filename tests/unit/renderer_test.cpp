@@ -147,7 +147,7 @@ TEST(Renderer, NoticeIsWrappedToANarrowTerminal) {
     TextScreen s;
     Renderer r;
     r.setTerminalSize(25, 40);
-    Emulator e(false, 25, 40);
+    Emulator e({.cols = 40});
     e.feed(frame(r, s));
     auto row = [&e](int n) {
         std::string text;
@@ -192,7 +192,7 @@ TEST(Renderer, EightBitTerminalsGetNoC1BytesAndEveryGlyphInTheirSet) {
             TextScreen s(width);
             Renderer r;
             r.setEncoder(plat::GlyphEncoder(c.codeset));
-            Emulator e(true);
+            Emulator e({.eightBit = true});
             for (int round = 0; round < 30; ++round) {
                 const int edits = round == 0 ? 2000 : static_cast<int>(rng() % 60);
                 for (int i = 0; i < edits; ++i) {
@@ -221,5 +221,172 @@ TEST(Renderer, EightBitTerminalsGetNoC1BytesAndEveryGlyphInTheirSet) {
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// The model's text as rows, for the tests that draw whole screens.
+void writeRows(TextScreen& s, int first, int last, int colour, const std::string& stem) {
+    s.setColour(colour);
+    for (int r = first; r <= last; ++r) {
+        s.locate(r, 1);
+        s.write(stem + std::to_string(r));
+    }
+}
+
+// Draws s on a terminal with a white background of its own, makes the change
+// and returns the frame that follows, once the terminal shows the model again.
+std::string frameAfter(TextScreen& s, void (*change)(TextScreen&)) {
+    Renderer r;
+    Emulator e({.whiteBackground = true});
+    e.feed(frame(r, s));
+    change(s);
+    const std::string out = frame(r, s);
+    e.feed(out);
+    expectShown(s, e);
+    return out;
+}
+
+std::size_t count(const std::string& haystack, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Erases, scrolls and width changes, on a terminal whose own background is
+// white: every cell must still come out black.
+TEST(Renderer, ErasedAndScrolledCellsAreBlackOnAWhiteTerminal) {
+    std::mt19937 rng(11);
+    TextScreen s;
+    Renderer r;
+    Emulator e({.whiteBackground = true});
+    for (int round = 0; round < 120; ++round) {
+        switch (rng() % 6) {
+            case 0: s.clear(); break;
+            case 1: s.setWidth(round % 4 == 1 ? 40 : 80); break;
+            case 2:  // a line written at the bottom scrolls rows 1-24
+                s.locate(24, 1 + static_cast<int>(rng() % s.width()));
+                for (int n = static_cast<int>(rng() % 3); n >= 0; --n) s.lineEnd();
+                break;
+            case 3: {  // blanks over text: a shorter row, a hole in a row
+                s.locate(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % s.width()));
+                s.write(std::string(rng() % 30, ' '));
+                break;
+            }
+            default: break;
+        }
+        for (int i = static_cast<int>(rng() % 40); i > 0; --i) {
+            s.setColour(1 + static_cast<int>(rng() % 15));
+            s.locate(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % s.width()));
+            s.write(std::string(1 + rng() % 12, static_cast<char>('A' + rng() % 26)));
+        }
+        s.setCursorVisible(rng() % 2);
+        e.feed(frame(r, s));
+        expectShown(s, e);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(Renderer, AfterTheSetUpsEraseTheFirstFrameSendsOnlyText) {
+    TextScreen s;
+    s.setCursorVisible(false);
+    s.setColour(14);
+    s.locate(10, 30);
+    s.write("MNEMOVAR");
+    s.locate(20, 5);
+    s.write("MENU");
+    Renderer r;
+    r.screenErased();
+    Emulator e({.whiteBackground = true});
+    const std::string out = frame(r, s);
+    e.feed(out);
+    expectShown(s, e);
+    EXPECT_EQ(out.find(' '), std::string::npos) << out;
+    EXPECT_EQ(out.find(plat::vt::EraseScreen), std::string::npos) << out;
+    EXPECT_LE(out.size(), std::string("\x1b[0;40;93m\x1b[10;30HMNEMOVAR\x1b[20;5HMENU\x1b[?25l").size());
+}
+
+TEST(Renderer, BlankedTextIsErasedNotOverwritten) {
+    struct Case {
+        const char* what;
+        void (*change)(TextScreen&);
+        std::string_view erase;  // the control the frame should use
+        std::size_t most;        // bytes at most
+    } cases[] = {
+        {"a cleared screen with one line", [](TextScreen& s) {
+             s.clear();
+             s.write("HELLO");
+         }, plat::vt::EraseBelow, 16},
+        {"a row cut short", [](TextScreen& s) {
+             s.locate(5, 11);
+             s.write(std::string(70, ' '));
+         }, plat::vt::EraseLineRight, 12},
+        {"the rows below a line", [](TextScreen& s) {
+             for (int r = 6; r <= 25; ++r) {
+                 s.locate(r, 1);
+                 s.write(std::string(80, ' '));
+             }
+         }, plat::vt::EraseBelow, 12},
+        {"a hole inside a row", [](TextScreen& s) {
+             s.locate(7, 5);
+             s.write(std::string(40, ' '));
+         }, "\x1b[40X", 20},
+    };
+    for (const Case& c : cases) {
+        TextScreen s;
+        s.setCursorVisible(false);
+        writeRows(s, 1, 25, 14, std::string(70, '#') + "row");
+        const std::string out = frameAfter(s, c.change);
+        EXPECT_NE(out.find(c.erase), std::string::npos) << c.what << ": " << out;
+        EXPECT_LE(out.size(), c.most) << c.what << ": " << out;
+    }
+}
+
+// Rows 1-24 with "line N" on row N + shift, and a footer on row 25.
+void linesShifted(TextScreen& s, int shift) {
+    s.clear();
+    s.setCursorVisible(false);
+    s.setColour(14);
+    for (int r = 1; r <= 24; ++r) {
+        if (r + shift < 1) continue;
+        s.locate(r, 1);
+        s.write("line " + std::to_string(r + shift));
+    }
+    s.setColour(10);
+    s.locate(25, 5);
+    s.write("footer");
+}
+
+TEST(Renderer, ScrolledRowsAreMovedOnTheTerminalNotDrawnAgain) {
+    struct Case {
+        const char* what;
+        void (*change)(TextScreen&);
+        std::string_view scroll;
+    } cases[] = {
+        {"a line end on row 24", [](TextScreen& s) {
+             s.setColour(14);
+             s.locate(24, 1);
+             s.lineEnd();
+             s.write("new");
+         }, "\x1b[S"},
+        {"three line ends on row 24", [](TextScreen& s) {
+             s.setColour(14);
+             s.locate(24, 1);
+             for (int i = 0; i < 3; ++i) s.lineEnd();
+             s.write("new");
+         }, "\x1b[3S"},
+        {"the screen drawn again one row lower", [](TextScreen& s) { linesShifted(s, -1); }, "\x1b[T"},
+    };
+    for (const Case& c : cases) {
+        TextScreen s;
+        linesShifted(s, 0);
+        const std::string out = frameAfter(s, c.change);
+        EXPECT_NE(out.find(c.scroll), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(count(out, plat::vt::setScrollRegion(1, 24)), 1u) << c.what << ": " << out;
+        EXPECT_EQ(count(out, plat::vt::ResetScrollRegion), 1u) << c.what << ": " << out;
+        EXPECT_LE(out.size(), 30u) << c.what << ": " << out;
     }
 }

@@ -119,3 +119,27 @@ TEST(TextScreen, SetWidthAndClearBlankEverything) {
     EXPECT_THROW(s.locate(1, 41), std::out_of_range);
     EXPECT_THROW(s.setWidth(60), std::invalid_argument);
 }
+
+TEST(TextScreen, ScrollsCountOnlyRowsOneTo24MovingUp) {
+    struct Case {
+        const char* what;
+        void (*act)(TextScreen&);
+        std::uint64_t scrolls;
+    } cases[] = {
+        {"line end on row 24", [](TextScreen& s) { s.locate(24, 3); s.lineEnd(); }, 1},
+        {"three line ends on row 24", [](TextScreen& s) {
+             s.locate(24, 1);
+             for (int i = 0; i < 3; ++i) s.lineEnd();
+         }, 3},
+        {"a wrap on row 24", [](TextScreen& s) { s.locate(24, 80); s.write("ab"); }, 1},
+        {"line end on row 23", [](TextScreen& s) { s.locate(23, 1); s.lineEnd(); }, 0},
+        {"row 25 goes home", [](TextScreen& s) { s.locate(25, 1); s.lineEnd(); }, 0},
+        {"clear and width", [](TextScreen& s) { s.clear(); s.setWidth(40); }, 0},
+    };
+    for (const Case& c : cases) {
+        TextScreen s;
+        const std::uint64_t before = s.scrolls();
+        c.act(s);
+        EXPECT_EQ(s.scrolls() - before, c.scrolls) << c.what;
+    }
+}

@@ -1,0 +1,65 @@
+// The benchmark's peer: an ncurses program that draws recorded screens, the
+// first at once and one more for every key, so that what ncurses sends for
+// the same screens can be measured beside mnemovar.
+#include <curses.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include "term_screen.h"
+
+namespace {
+
+// Colour pair for a palette foreground on black; pair 0 stays the default.
+short pairFor(int fg) { return static_cast<short>(1 + (fg < 0 ? 7 : fg)); }
+
+int cursorShown = -1;
+
+void draw(const bench::Frame& f) {
+    for (int r = 1; r <= bench::TermScreen::Rows; ++r) {
+        for (int c = 1; c <= bench::TermScreen::Cols; ++c) {
+            const bench::TermCell& cell = f.screen.at(r, c);
+            wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+            cchar_t cc;
+            setcchar(&cc, text, A_NORMAL, pairFor(cell.fg), nullptr);
+            mvadd_wch(r - 1, c - 1, &cc);
+        }
+    }
+    if (cursorShown != (f.screen.cursorVisible ? 1 : 0)) {
+        cursorShown = f.screen.cursorVisible ? 1 : 0;
+        curs_set(cursorShown);
+    }
+    move(f.screen.cursorRow - 1, f.screen.cursorCol - 1);
+    for (int i = 0; i < f.bells; ++i) beep();
+    refresh();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: curses_peer FRAMES\n");
+        return 2;
+    }
+    const std::vector<bench::Frame> frames = bench::loadFrames(argv[1]);
+    if (frames.empty()) {
+        std::fprintf(stderr, "curses_peer: no frames in %s\n", argv[1]);
+        return 2;
+    }
+    std::setlocale(LC_ALL, "");
+    initscr();
+    raw();
+    noecho();
+    nonl();
+    idlok(stdscr, TRUE);  // lets ncurses scroll instead of drawing rows again
+    start_color();
+    use_default_colors();  // pair 0 is the terminal's own: the cheapest reset after each update
+    for (int fg = 0; fg < 16; ++fg) init_pair(pairFor(fg), static_cast<short>(fg), COLOR_BLACK);
+    for (const bench::Frame& f : frames) {
+        if (&f != &frames.front() && getch() == ERR) break;
+        draw(f);
+    }
+    getch();
+    endwin();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A terminal screen as the emulator shows it (80 x 25 cells, the cursor) and
+// the file of recorded screens that the ncurses peer draws again.
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct TermCell {
+    char32_t ch = U' ';
+    int fg = -1, bg = -1;  // palette index, -1 the terminal's default
+    bool blank() const { return ch == U' ' && bg == 0; }
+    // What a user sees: a blank's foreground does not show.
+    bool looksLike(const TermCell& o) const {
+        return ch == o.ch && bg == o.bg && (ch == U' ' || fg == o.fg);
+    }
+};
+
+struct TermScreen {
+    static constexpr int Rows = 25, Cols = 80;
+    std::array<TermCell, Rows * Cols> cells{};
+    int cursorRow = 1, cursorCol = 1;
+    bool cursorVisible = true;
+    const TermCell& at(int row, int col) const { return cells[(row - 1) * Cols + (col - 1)]; }
+    TermCell& at(int row, int col) { return cells[(row - 1) * Cols + (col - 1)]; }
+    bool looksLike(const TermScreen& o) const {
+        for (int i = 0; i < Rows * Cols; ++i)
+            if (!cells[i].looksLike(o.cells[i])) return false;
+        return cursorVisible == o.cursorVisible &&
+               (!cursorVisible || (cursorRow == o.cursorRow && cursorCol == o.cursorCol));
+    }
+};
+
+// One screen to draw and whether it rings the bell.
+struct Frame {
+    TermScreen screen;
+    int bells = 0;
+};
+
+inline void saveFrames(const std::string& path, const std::vector<Frame>& frames) {
+    std::ofstream out(path, std::ios::binary);
+    for (const Frame& f : frames) {
+        out << f.bells << ' ' << f.screen.cursorRow << ' ' << f.screen.cursorCol << ' '
+            << f.screen.cursorVisible << '\n';
+        for (const TermCell& c : f.screen.cells)
+            out << static_cast<std::uint32_t>(c.ch) << ' ' << c.fg << ' ' << c.bg << ' ';
+        out << '\n';
+    }
+}
+
+inline std::vector<Frame> loadFrames(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<Frame> frames;
+    Frame f;
+    while (in >> f.bells >> f.screen.cursorRow >> f.screen.cursorCol >> f.screen.cursorVisible) {
+        for (TermCell& c : f.screen.cells) {
+            std::uint32_t ch;
+            in >> ch >> c.fg >> c.bg;
+            c.ch = static_cast<char32_t>(ch);
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+}  // namespace bench
