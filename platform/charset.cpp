@@ -166,13 +166,9 @@ std::string GlyphEncoder::reportText(std::string_view cp437) const {
     std::string out;
     for (char ch : cp437) {
         const auto c = static_cast<std::uint8_t>(ch);
-        if (c < 32 || c == 127) {
-            out += '^';
-            out += static_cast<char>(c ^ 0x40);
-        } else {
-            const Form& f = forms_[c];
-            out += f.set == Set::Dec ? std::string(1, asciiFallback(c)) : f.bytes;
-        }
+        if (appendCaretNotation(out, c)) continue;
+        const Form& f = forms_[c];
+        out += f.set == Set::Dec ? std::string(1, asciiFallback(c)) : f.bytes;
     }
     return out;
 }

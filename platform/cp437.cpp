@@ -127,14 +127,16 @@ std::string cp437ToReportText(std::string_view cp437) {
     out.reserve(cp437.size());
     for (char ch : cp437) {
         const auto c = static_cast<std::uint8_t>(ch);
-        if (c < 32 || c == 127) {
-            out += '^';
-            out += static_cast<char>(c ^ 0x40);
-        } else {
-            appendUtf8(out, cp437ToUnicode(c));
-        }
+        if (!appendCaretNotation(out, c)) appendUtf8(out, cp437ToUnicode(c));
     }
     return out;
+}
+
+bool appendCaretNotation(std::string& out, std::uint8_t c) {
+    if (c >= 32 && c != 127) return false;
+    out += '^';
+    out += static_cast<char>(c ^ 0x40);
+    return true;
 }
 
 char32_t rightHalfGlyph(std::uint8_t c) {

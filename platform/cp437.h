@@ -26,6 +26,8 @@ std::string cp437ToUtf8(std::string_view cp437);
 // "^[", DEL "^?"), bytes 128-255 as their glyphs, the rest as it is. For a
 // terminal in another codeset, GlyphEncoder::reportText (charset.h).
 std::string cp437ToReportText(std::string_view cp437);
+// For a control byte (0-31, 127): appends its caret notation and gives true.
+bool appendCaretNotation(std::string& out, std::uint8_t c);
 
 // On a 40-column screen drawn two terminal columns per cell: what the right
 // column of the cell shows, so lines and blocks stay joined across it.
