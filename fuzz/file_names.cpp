@@ -10,6 +10,7 @@
 
 #include "drill/file_names.h"
 #include "fuzz/support.h"
+#include "runtime/encoding.h"
 #include "runtime/names.h"
 
 namespace {
@@ -61,9 +62,9 @@ void checkListing(const std::vector<std::string>& names, std::string_view patter
     }
     std::size_t line = 0, column = 0;
     for (const std::string& name : names) {
-        std::string shown = name.substr(0, static_cast<std::size_t>(screenWidth - 1));
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+        // As the screen shows a file system name: in code page 437, '?' for
+        // what it cannot show.
+        const std::string shown = rt::shownName(name).substr(0, static_cast<std::size_t>(screenWidth - 1));
         bool found = false;
         for (; line < lines.size() && !found; ++line, column = 0) {
             for (; column < lines[line].size(); column += Cell) {

@@ -166,6 +166,9 @@ private:
     // Unchanged cells up to col, written again, if the current colour suits them.
     std::string gapText(int row, int col) const {
         if (s_.curRow != row || s_.curCol == 0 || s_.curCol >= col || s_.sgrFg == -1) return {};
+        // Only from the start of a cell: after a width change the cursor may
+        // stand in the right half of a 40-column cell.
+        if ((s_.curCol - 1) % cellCols_ != 0) return {};
         std::string text;
         for (int tc = s_.curCol; tc < col; tc += cellCols_) {
             const Drawn& d = s_.cells[(row - 1) * Cols + (tc - 1) / cellCols_];
