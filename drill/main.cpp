@@ -1,6 +1,5 @@
 // mnemovar: a question-and-answer drill on a 25-row colour text screen.
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -8,11 +7,11 @@
 #include <string>
 
 #include "drill/menu.h"
-#include "platform/cp437.h"
-#include "platform/charset.h"
-#include "platform/failures.h"
-#include "platform/terminal_console.h"
-#include "platform/tty.h"
+#include "term/charset.h"
+#include "term/failures.h"
+#include "term/terminal_console.h"
+#include "term/tty.h"
+#include "os/ways_out.h"
 #include "runtime/errors.h"
 
 namespace {
@@ -30,9 +29,10 @@ int main() {
     // The terminal's character set is the locale's.
     std::setlocale(LC_CTYPE, "");
     // Failed writes come back as errors, never as signals.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    plat::tty::endOnOutOfMemory("mnemovar: Out of memory (error " + std::to_string(rt::err::OutOfMemory) + ")\n",
+    plat::waysOut::writeFailuresAreErrors();
+    // Every way out puts back what the run changed (the terminal, a save under way, a printer command).
+    plat::waysOut::catchEndings();
+    plat::waysOut::endOnOutOfMemory("mnemovar: Out of memory (error " + std::to_string(rt::err::OutOfMemory) + ")\n",
                                 rt::err::OutOfMemory);
     auto store = std::make_unique<drill::PairStore>();
     try {

@@ -1,9 +1,6 @@
 // Sets the printer on LPT1 to Elite pitch (12 characters an inch) with ESC M.
-#include <csignal>
-
-#include <unistd.h>
-
 #include "elitepitch/run.h"
+#include "os/ways_out.h"
 
 namespace {
 
@@ -19,31 +16,12 @@ constexpr char ElitePitchBytes[] = {27, 77};  // ESC M
 constexpr std::string_view ElitePitch(ElitePitchBytes, sizeof ElitePitchBytes);
 constexpr std::string_view Done = "Your printer has been initialized for Elite printing (i.e. 12 cpi)\r\n";
 
-extern "C" void onBreak(int) {
-    plat::endPrinterCommands();
-    _exit(255);
-}
-
-// Any other end also ends a printer command that is running, then comes as it would.
-extern "C" void onTerminate(int sig) {
-    plat::endPrinterCommands();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-// Ctrl-C and Ctrl-\ end the run at once, unless whoever started it ignores them.
+// Ctrl-C and Ctrl-\ end the run at once with 255, unless whoever started it
+// ignores them; every way out ends a printer command that is running.
 void catchBreaks() {
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = sig == SIGINT || sig == SIGQUIT ? onBreak : onTerminate;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
-    }
     // Failed writes come back as errors: a file size limit is a full disk (101).
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    plat::waysOut::writeFailuresAreErrors();
+    plat::waysOut::breaksExitWith(255);
 }
 
 int run() {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/write_all.h"
+#include "os/write_all.h"
 
 namespace elitepitch {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/support.h"
-#include "platform/cp437.h"
+#include "support.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "drill/file_names.h"
-#include "fuzz/support.h"
+#include "support.h"
 #include "runtime/encoding.h"
 #include "runtime/names.h"
 

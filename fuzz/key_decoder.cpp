@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/support.h"
-#include "platform/keydecoder.h"
+#include "support.h"
+#include "term/keydecoder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "drill/menu.h"
-#include "fuzz/sandbox.h"
-#include "fuzz/support.h"
+#include "sandbox.h"
+#include "support.h"
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
 #include "support/scripted_console.h"

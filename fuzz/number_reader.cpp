@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/support.h"
+#include "support.h"
 #include "runtime/text.h"
 
 namespace {

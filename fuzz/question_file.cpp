@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "fuzz/support.h"
+#include "support.h"
 #include "runtime/files.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // model, also after the terminal's contents were lost or it was too small.
 #include <string>
 
-#include "fuzz/support.h"
-#include "platform/renderer.h"
-#include "platform/screen.h"
+#include "support.h"
+#include "term/renderer.h"
+#include "term/screen.h"
 #include "support/screen_emulator.h"
 
 namespace {

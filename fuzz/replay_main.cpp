@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/support.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 

@@ -1,4 +1,4 @@
-#include "fuzz/sandbox.h"
+#include "sandbox.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "fuzz/support.h"
+#include "support.h"
 
 namespace fuzz {
 

@@ -1,4 +1,4 @@
-#include "fuzz/support.h"
+#include "support.h"
 
 #include <cstdio>
 #include <cstdlib>

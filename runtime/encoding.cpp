@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace rt {
 

@@ -13,8 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/temporary_files.h"
-#include "platform/write_all.h"
+#include "os/temporary_files.h"
+#include "os/ways_out.h"
+#include "os/write_all.h"
 
 namespace rt {
 
@@ -143,7 +144,7 @@ int createTemporary(const PathParts& target, mode_t mode, std::string& temporary
         std::string candidate = stem;
         for (int i = 0; i < 6; ++i) candidate += letters[random() % (sizeof letters - 1)];
         temporary = joinPath(target.directory, candidate);
-        plat::temporaryFiles::Held held;
+        plat::SignalsHeld held;
         plat::temporaryFiles::add(temporary);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) return fd;
@@ -368,7 +369,7 @@ void OutputFile::close() {
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) fail(errno);
     {
-        plat::temporaryFiles::Held held;
+        plat::SignalsHeld held;
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
         plat::temporaryFiles::forget(temporary_);
     }
@@ -411,7 +412,7 @@ void OutputFile::fail(int error) {
 void OutputFile::discard() noexcept {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temporary_.empty()) {
-        plat::temporaryFiles::Held held;
+        plat::SignalsHeld held;
         ::unlink(temporary_.c_str());
         plat::temporaryFiles::forget(temporary_);
     }

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/failures.h"
+#include "term/failures.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/text.h"

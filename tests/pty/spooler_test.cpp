@@ -8,7 +8,7 @@
 #include "support/child_process.h"
 #include "support/ci.h"
 #include "support/files.h"
-#include "platform/printer.h"
+#include "printer/port.h"
 #include "support/mnemovar_session.h"
 #include "support/pdf_words.h"
 #include "support/scoped_env.h"

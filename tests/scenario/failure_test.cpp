@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failures.h"
+#include "term/failures.h"
 #include "runtime/errors.h"
 #include "support/mnemovar_session.h"
 #include "support/program_fixture.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/screen.h"
-#include "platform/vt.h"
+#include "text/cp437.h"
+#include "term/screen.h"
+#include "term/vt.h"
 
 namespace testing_support {
 

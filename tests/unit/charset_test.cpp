@@ -1,4 +1,4 @@
-#include "platform/charset.h"
+#include "term/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/keydecoder.h"
-#include "platform/too_small_notice.h"
+#include "text/cp437.h"
+#include "term/keydecoder.h"
+#include "term/too_small_notice.h"
 #include "support/scoped_env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keydecoder.h"
+#include "term/keydecoder.h"
 
 #include <gtest/gtest.h>
 

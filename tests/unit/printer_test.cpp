@@ -1,4 +1,4 @@
-#include "platform/printer.h"
+#include "printer/port.h"
 #include "runtime/errors.h"
 #include "runtime/printer.h"
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <random>
 
-#include "platform/charset.h"
-#include "platform/cp437.h"
-#include "platform/renderer.h"
-#include "platform/screen.h"
-#include "platform/vt.h"
+#include "term/charset.h"
+#include "text/cp437.h"
+#include "term/renderer.h"
+#include "term/screen.h"
+#include "term/vt.h"
 #include "support/screen_emulator.h"
 
 using plat::Renderer;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 #include "support/scripted_console.h"
 
 using plat::TextScreen;

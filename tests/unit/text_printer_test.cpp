@@ -1,5 +1,5 @@
-#include "platform/printer_state.h"
-#include "platform/text_printer.h"
+#include "printer/pitch_store.h"
+#include "printer/epson.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every way out of the program puts the terminal back and removes the
 // temporary file of a save under way; run in a child on a pseudo-terminal.
-#include "platform/tty.h"
+#include "term/tty.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/vt.h"
+#include "os/ways_out.h"
+#include "term/vt.h"
 #include "runtime/files.h"
 #include "support/mnemovar_session.h"
 
@@ -59,7 +60,8 @@ Ending endChild(const fs::path& folder, const std::function<void()>& how,
     if (pid == 0) {
         ::dup2(errors[1], STDERR_FILENO);
         first();
-        plat::tty::endOnOutOfMemory("out of memory\n", 7);
+        plat::waysOut::endOnOutOfMemory("out of memory\n", 7);
+        plat::waysOut::catchEndings();
         plat::tty::setup(slave, slave);
         auto save = rt::OutputFile::create((folder / "TALO.DTA").string());
         save.writeLine("NEW");

@@ -1,0 +1,122 @@
+#include "printer/pitch_store.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+// The folders of the path, made one by one, new ones for the user alone.
+int makeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) < 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
+int writeWhole(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int syncFolder(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int result = ::fsync(fd) < 0 ? errno : 0;
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> pitchStatePath(std::string_view queue) {
+    std::string base;
+    // A relative XDG_STATE_HOME is no folder at all, as the XDG rules say.
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            const passwd* user = ::getpwuid(::getuid());
+            home = user ? user->pw_dir : nullptr;
+        }
+        if (!home || home[0] != '/') return std::nullopt;
+        base = std::string(home) + "/.local/state";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string name = queue.empty() ? "default-queue.pitch" : "queue-" + std::string(queue) + ".pitch";
+    return base + "/mnemovar/" + name;
+}
+
+std::string formatPitch(PrinterPitch pitch) {
+    return "cpi " + std::to_string(pitch.base) + (pitch.condensed ? " condensed" : "") + "\n";
+}
+
+std::optional<PrinterPitch> parsePitch(std::string_view text) {
+    for (const int base : {10, 12, 15})
+        for (const bool condensed : {false, true}) {
+            const PrinterPitch pitch{base, condensed};
+            if (text == formatPitch(pitch)) return pitch;
+        }
+    return std::nullopt;
+}
+
+StoredPitch readPitch(const std::string& path) {
+    StoredPitch stored;
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno != ENOENT) stored.error = errno;
+        return stored;
+    }
+    std::string text;
+    char buf[64];
+    while (text.size() <= sizeof buf) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) stored.error = errno;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (stored.error != 0) return stored;
+    if (const auto pitch = parsePitch(text))
+        stored.pitch = *pitch;
+    else
+        stored.corrupt = true;
+    return stored;
+}
+
+int storePitch(const std::string& path, PrinterPitch pitch) {
+    if (const int e = makeFolders(path)) return e;
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    int result = writeWhole(fd, formatPitch(pitch));
+    if (result == 0 && ::fsync(fd) < 0) result = errno;
+    if (::close(fd) < 0 && result == 0 && errno != EINTR) result = errno;
+    if (result == 0 && ::rename(temp.c_str(), path.c_str()) < 0) result = errno;
+    if (result != 0) {
+        ::unlink(temp.c_str());
+        return result;
+    }
+    return syncFolder(path);
+}
+
+}  // namespace plat

@@ -1,0 +1,182 @@
+#include "term/charset.h"
+
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include "text/cp437.h"
+#include "term/vt.h"
+
+namespace plat {
+namespace {
+
+// One iconv conversion descriptor, closed on scope exit; null if the
+// codeset is unknown to iconv.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // The whole input converted exactly, or nullopt.
+    std::optional<std::string> convert(std::string_view in) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char buf[32];
+        char* inp = const_cast<char*>(in.data());
+        std::size_t inLeft = in.size();
+        char* outp = buf;
+        std::size_t outLeft = sizeof buf;
+        if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) != 0 || inLeft != 0) return std::nullopt;
+        if (iconv(cd_, nullptr, nullptr, &outp, &outLeft) != 0) return std::nullopt;
+        return std::string(buf, outp);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::string utf32le(char32_t u) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    return s;
+}
+
+// An 8-bit codeset's byte for a character: one byte from 0xA0 up; C1 bytes
+// and multi-byte forms do not count.
+bool usableByte(const std::optional<std::string>& bytes) {
+    return bytes && bytes->size() == 1 && static_cast<std::uint8_t>((*bytes)[0]) >= 0xA0;
+}
+
+}  // namespace
+
+std::string codesetOfName(std::string_view localeName) {
+    const auto dot = localeName.find('.');
+    if (dot == std::string_view::npos) return "";
+    const auto rest = localeName.substr(dot + 1);
+    return std::string(rest.substr(0, rest.find('@')));
+}
+
+std::string localeCodeset() {
+    const char* name = nl_langinfo(CODESET);
+    const std::string codeset = name ? name : "";
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    if (current == nullptr || (std::strcmp(current, "C") != 0 && std::strcmp(current, "POSIX") != 0))
+        return codeset;
+    // The locale in force is C: the environment may name one the system lacks.
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string named = codesetOfName(value);
+        if (named.empty()) return codeset;
+        if (isUtf8(named)) return named;
+        return Converter(named.c_str(), "UTF-32LE").ok() ? named : codeset;
+    }
+    return codeset;
+}
+
+bool isUtf8(std::string_view codeset) {
+    std::string plain;
+    for (char c : codeset)
+        if (c != '-' && c != '_') plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return plain == "UTF8";
+}
+
+std::optional<HighByteTable> highByteTable(const std::string& codeset) {
+    if (isUtf8(codeset)) return std::nullopt;
+    HighByteTable table{};
+    Converter cv("UTF-32LE", codeset.c_str());
+    if (!cv.ok()) return table;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        auto u = cv.convert(std::string(1, static_cast<char>(b)));
+        if (!u || u->size() != 4) continue;
+        char32_t c = 0;
+        for (int i = 3; i >= 0; --i) c = (c << 8) | static_cast<std::uint8_t>((*u)[static_cast<std::size_t>(i)]);
+        if (c >= 0xA0) table[static_cast<std::size_t>(b - 0x80)] = c;
+    }
+    return table;
+}
+
+GlyphEncoder::GlyphEncoder(const std::string& codeset) : utf8_(isUtf8(codeset)) {
+    if (utf8_) return;
+    Converter cv(codeset.c_str(), "UTF-32LE");
+    for (int c = 0; c < 256; ++c) {
+        const auto code = static_cast<std::uint8_t>(c);
+        Form& f = forms_[code];
+        if (c >= 32 && c < 127) {
+            f.bytes.assign(1, static_cast<char>(c));
+            // DEC Special Graphics replaces only 0x5F-0x7E.
+            if (c < 0x5F) f.set = Set::Either;
+            continue;
+        }
+        if (c > 0 && cv.ok()) {
+            auto bytes = cv.convert(utf32le(cp437ToUnicode(code)));
+            if (usableByte(bytes)) {
+                f.bytes = *bytes;
+                continue;
+            }
+        }
+        if (auto dec = decSpecialGraphic(code)) {
+            f.bytes.assign(1, *dec);
+            f.set = Set::Dec;
+        } else {
+            f.bytes.assign(1, asciiFallback(code));
+        }
+    }
+}
+
+const GlyphEncoder::Form& GlyphEncoder::form(char32_t glyph) const {
+    // Glyphs outside code page 437 do not come from the screen; show them as '?'.
+    return forms_[unicodeToCp437(glyph).value_or('?')];
+}
+
+void GlyphEncoder::append(std::string& out, char32_t glyph) {
+    if (utf8_) {
+        appendUtf8(out, glyph);
+        return;
+    }
+    const Form& f = form(glyph);
+    if (!fits(f.set)) {
+        const Set want = f.set == Set::Dec ? Set::Dec : Set::Ascii;
+        out += want == Set::Dec ? vt::G0DecGraphics : vt::G0Ascii;
+        set_ = want;
+    }
+    out += f.bytes;
+}
+
+bool GlyphEncoder::appendWithoutSwitch(std::string& out, char32_t glyph) const {
+    if (utf8_) {
+        appendUtf8(out, glyph);
+        return true;
+    }
+    const Form& f = form(glyph);
+    if (!fits(f.set)) return false;
+    out += f.bytes;
+    return true;
+}
+
+std::string GlyphEncoder::reportText(std::string_view cp437) const {
+    if (utf8_) return cp437ToReportText(cp437);
+    std::string out;
+    for (char ch : cp437) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (appendCaretNotation(out, c)) continue;
+        const Form& f = forms_[c];
+        out += f.set == Set::Dec ? std::string(1, asciiFallback(c)) : f.bytes;
+    }
+    return out;
+}
+
+void GlyphEncoder::endFrame(std::string& out) {
+    if (utf8_ || set_ == Set::Ascii) return;
+    out += vt::G0Ascii;
+    set_ = Set::Ascii;
+}
+
+}  // namespace plat

@@ -1,0 +1,36 @@
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "term/key.h"
+#include "term/screen.h"
+
+namespace plat {
+
+// The machine the programs run on: a text screen, a keyboard, a speaker and
+// the means to hand the process over to another program. The real one draws
+// on the terminal; the tests use a scripted one.
+class Console {
+public:
+    virtual ~Console() = default;
+
+    virtual TextScreen& screen() = 0;
+
+    // A key that waits, or nothing; never waits. A typed character that has no
+    // code page 437 form is refused with a beep and never returned.
+    virtual std::optional<Key> pollKey() = 0;
+    // Blocks until a key arrives; the screen is drawn first.
+    virtual Key waitKey() = 0;
+
+    virtual void beep() = 0;
+    // Shows the screen as it is now; used before a step that can take time.
+    virtual void present() = 0;
+    // The screen is drawn, then time passes; the keyboard is not read meanwhile.
+    virtual void pause(std::chrono::milliseconds length) = 0;
+
+    // Puts the terminal back and replaces this process with the named program.
+    [[noreturn]] virtual void handOff(const std::string& program) = 0;
+};
+
+}  // namespace plat

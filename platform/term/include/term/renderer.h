@@ -1,0 +1,74 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "term/charset.h"
+#include "term/screen.h"
+
+namespace plat {
+
+namespace detail {
+
+// What one terminal cell (or the two columns of a 40-column cell) shows.
+struct Drawn {
+    char32_t left = 0, right = 0;  // glyphs in the cell's terminal column(s); 0: not known
+    std::uint8_t fg = 0xFF;        // 0xFF: colour does not show (a blank)
+    bool operator==(const Drawn&) const = default;
+};
+
+// What the renderer knows the terminal shows.
+struct Shown {
+    static constexpr int Rows = TextScreen::Rows, Cols = TextScreen::MaxCols;
+    std::array<Drawn, Rows * Cols> cells{};
+    // The model rows the terminal rows were last drawn from; a row whose model
+    // row is still the same needs no look at its cells.
+    std::array<Cell, Rows * Cols> model{};
+    std::array<bool, Rows> rowDrawn{};
+    bool valid = false;  // false: contents unknown, the next frame erases first
+    int width = 0;       // the model width the cells were drawn for
+    int curRow = 0, curCol = 0;  // 0: not known
+    int sgrFg = -1;  // -1: attributes not known; -2: SGR 0;40; else the DOS colour on black
+};
+
+}  // namespace detail
+
+// Turns the screen model into terminal output: only the cells that changed
+// since the last frame, with cheap cursor moves, as few colour changes as it
+// can, erasing instead of writing blanks and scrolling rows 1-24 when the
+// model scrolled. Assumes autowrap off and no output post-processing, and
+// that erased and scrolled-in cells take the background set (black).
+class Renderer {
+public:
+    static constexpr int TermRows = TextScreen::Rows;
+    static constexpr int TermCols = 80;
+
+    // Appends what brings the terminal from its last frame to this screen.
+    // One renderer draws one screen model.
+    void render(const TextScreen& screen, std::string& out);
+    // The terminal's contents are unknown: the next frame erases it first.
+    void invalidate();
+    // The terminal was just sent vt::clearAll(): blank in black, cursor home.
+    void screenErased();
+    // Size of the real terminal; too small a terminal gets a notice instead.
+    void setTerminalSize(int rows, int cols);
+    bool terminalTooSmall() const { return termRows_ < TermRows || termCols_ < TermCols; }
+    // How glyphs reach the terminal (UTF-8 unless set).
+    void setEncoder(GlyphEncoder encoder) { encoder_ = std::move(encoder); }
+
+private:
+    void drawNotice(std::string& out);
+
+    detail::Shown shown_;
+    std::uint64_t scrolls_ = 0;  // the model's scroll count at the last frame
+    int shownCursor_ = -1;       // -1 unknown, 0 hidden, 1 shown
+    int termRows_ = TermRows, termCols_ = TermCols;
+    bool noticeShown_ = false;
+    GlyphEncoder encoder_;
+};
+
+// ANSI SGR foreground number (30-37, 90-97) of a DOS colour 0-15.
+int ansiForeground(int dosColour);
+
+}  // namespace plat

@@ -1,0 +1,235 @@
+#include "term/terminal_console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "term/charset.h"
+#include "term/failures.h"
+#include "os/notes.h"
+#include "os/process.h"
+#include "term/tty.h"
+#include "term/vt.h"
+#include "os/write_all.h"
+
+namespace plat {
+
+namespace {
+// How long the rest of an escape sequence may take to arrive before a lone
+// ESC counts as the Escape key.
+constexpr int EscapeWaitMs = 50;
+
+// A terminal without cursor addressing cannot show the screen at all.
+void requireCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::string_view(term) == "dumb")
+        throw TerminalFailed("this terminal (TERM=dumb) cannot place the cursor", 0);
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int inFd, int outFd)
+    : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
+    requireCursorAddressing();
+    const std::string codeset = localeCodeset();
+    renderer_.setEncoder(GlyphEncoder(codeset));
+    if (auto table = highByteTable(codeset)) decoder_.setHighBytes(*table);
+    tty::setup(in_, out_);
+    holdNotes();  // written once the terminal is put back
+    updateSize();
+    renderer_.screenErased();  // the set-up ends with an erase
+}
+
+TerminalConsole::~TerminalConsole() {
+    // A beep not sent yet still sounds, with the screen it went with.
+    if (!frame_.empty()) writeAll(out_, frame_);
+    restore();
+}
+
+void TerminalConsole::restore() {
+    tty::restore();
+    releaseNotes();
+}
+
+void TerminalConsole::updateSize() {
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        renderer_.setTerminalSize(ws.ws_row, ws.ws_col);
+    else
+        renderer_.setTerminalSize(Renderer::TermRows, Renderer::TermCols);
+}
+
+void TerminalConsole::handleEvents() {
+    tty::readsBlockAgain();
+    const int events = tty::takeEvents();
+    if (events) drawnRevision_ = ~0ull;
+    if (events & tty::Resized) {
+        updateSize();
+        // Terminals reflow or clip on resize: draw everything again.
+        frame_ += vt::clearAll();
+        renderer_.screenErased();
+    }
+    if (events & tty::Continued) {
+        tty::resume();
+        updateSize();
+        renderer_.invalidate();
+    }
+}
+
+void TerminalConsole::send(std::string& out) {
+    const WriteResult result = writeAll(out_, out);
+    out.clear();
+    if (!result.ok()) throw TerminalFailed("cannot write to the terminal", result.error);
+}
+
+void TerminalConsole::draw() {
+    if (screen_.revision() == drawnRevision_ && frame_.empty()) return;  // nothing new
+    drawnRevision_ = screen_.revision();
+    renderer_.render(screen_, frame_);
+    if (!frame_.empty()) send(frame_);
+}
+
+void TerminalConsole::beep() {
+    // The screen as it is now, then the bell; both go out with the next frame,
+    // so a beep and the note after it take one write.
+    drawnRevision_ = screen_.revision();
+    renderer_.render(screen_, frame_);
+    frame_ += '\a';
+}
+
+void TerminalConsole::take(std::vector<KeyEvent>& events) {
+    for (const KeyEvent& e : events) {
+        if (e.kind == KeyEvent::Kind::Refused) {
+            beep();
+        } else if (renderer_.terminalTooSmall()) {
+            beep();  // the screen it would act on cannot be seen
+        } else if (!inIsTty_ && e.key.is(3)) {
+            std::raise(SIGINT);  // Ctrl-C from a script is a break too
+        } else {
+            keys_.push_back(e.key);
+        }
+    }
+    events.clear();
+}
+
+void TerminalConsole::readInput(bool wait) {
+    if (ended_) return;
+    if (tty::eventsPending()) handleEvents();
+    if (!wait) {
+        pollfd in{in_, POLLIN, 0};
+        if (poll(&in, 1, 0) <= 0) {
+            moreInput_ = false;
+            return;
+        }
+    }
+    std::vector<KeyEvent> events;
+    char buf[512];
+    for (;;) {
+        // Waiting for a key is this read: a signal's notice ends it (EAGAIN).
+        ssize_t n = ::read(in_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+            // A full buffer: more of a paste may be waiting behind it.
+            moreInput_ = static_cast<size_t>(n) == sizeof buf;
+            decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
+            take(events);
+            if (!decoder_.midSequence()) {
+                // A mark for the last letter comes in the same read: no wait for it.
+                decoder_.releaseHeld(events);
+                take(events);
+                return;
+            }
+            // The rest of a sequence follows at once.
+            pollfd more{in_, POLLIN, 0};
+            if (poll(&more, 1, EscapeWaitMs) > 0) continue;
+            decoder_.flush(events);
+            take(events);
+            return;
+        }
+        moreInput_ = false;
+        if (n < 0 && errno == EAGAIN) {
+            if (!wait) return;
+            // A notice, or an input that does not block by itself: the notice
+            // is taken and the caller draws; else wait for the input here.
+            tty::readsBlockAgain();
+            if (tty::eventsPending()) break;
+            pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+            poll(fds, 2, -1);
+            if (tty::eventsPending()) break;
+            continue;
+        }
+        // End of input, or the terminal hung up.
+        decoder_.flush(events);
+        take(events);
+        ended_ = true;
+        return;
+    }
+    handleEvents();
+}
+
+Key TerminalConsole::nextQueued() {
+    Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+std::optional<Key> TerminalConsole::pollKey() {
+    if (keys_.empty()) readInput(false);
+    if (!keys_.empty()) return nextQueued();
+    draw();
+    if (ended_) throw KeyboardEnded("the keyboard input ended");
+    return std::nullopt;
+}
+
+Key TerminalConsole::waitKey() {
+    for (;;) {
+        if (!keys_.empty()) return nextQueued();
+        if (ended_) {
+            draw();
+            throw KeyboardEnded("the keyboard input ended");
+        }
+        if (moreInput_) {
+            readInput(false);  // a paste goes on: no frame until it is all taken
+            continue;
+        }
+        draw();
+        readInput(true);
+    }
+}
+
+void TerminalConsole::pause(std::chrono::milliseconds length) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + length;
+    for (;;) {
+        draw();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
+        if (left.count() <= 0) return;
+        pollfd wake{tty::wakeFd(), POLLIN, 0};
+        if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0 || tty::eventsPending())
+            handleEvents();
+    }
+}
+
+void TerminalConsole::handOff(const std::string& program) {
+    // The next program finds the screen as this one left it, cursor included.
+    const bool visible = screen_.cursorVisible();
+    screen_.setCursorVisible(true);
+    draw();
+    screen_.setCursorVisible(visible);
+    tty::restore(false);
+    if (haveNotes()) {
+        tty::moveBelowScreen();
+        releaseNotes();
+    }
+    const StartResult result = execProgram(program);
+    // Still here: whatever follows goes below the screen, never over it.
+    tty::moveBelowScreen();
+    if (!result.found) throw ProgramNotFound(program);
+    throw StartFailed(program, result.error);
+}
+
+}  // namespace plat

@@ -1,0 +1,156 @@
+// The terminal's modes and the signals that belong to it: raw keys while the
+// program runs, the same terminal as before on every way out (a hook of
+// waysOut), and across a stop, a continue and a resize. It draws nothing but
+// the fixed set-up and restore sequences.
+#include "term/tty.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "os/ways_out.h"
+#include "os/write_all.h"
+#include "term/vt.h"
+
+namespace plat::tty {
+
+namespace {
+
+int inFd_ = -1, outFd_ = -1;
+bool haveSaved_ = false;
+termios saved_{};
+termios raw_{};
+volatile std::sig_atomic_t active_ = 0;
+std::atomic<int> events_{0};
+int wake_[2] = {-1, -1};
+int inFlags_ = -1;  // the input's file status flags before set-up; -1: not known
+
+// Made before any handler is installed, so the handlers only write them: the
+// set-up; colours and modes back with the cursor shown, with or without the
+// move below the screen, so that what follows (a shell prompt, an error
+// report) stands under it.
+std::string setup_, restore_, belowScreen_, restoreBelow_;
+
+void notify(int event) {
+    events_.fetch_or(event);
+    int saved = errno;
+    char c = 1;
+    [[maybe_unused]] ssize_t r = ::write(wake_[1], &c, 1);
+    // A read of the keyboard that blocks returns EAGAIN instead, also one
+    // already waiting: it is restarted after the handler and finds O_NONBLOCK.
+    // A continue comes with the terminal put back by the stop; the program is
+    // in the foreground again and sets it up at once.
+    if ((active_ || event == Continued) && inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_ | O_NONBLOCK);
+    errno = saved;
+}
+
+void enter() {
+    active_ = 1;
+    if (haveSaved_) tcsetattr(inFd_, TCSAFLUSH, &raw_);
+    writeAll(outFd_, setup_);
+}
+
+void restoreNow(bool belowScreen) {
+    if (!active_) return;
+    active_ = 0;
+    readsBlockAgain();  // the terminal is shared: leave it blocking as it was
+    writeAll(outFd_, belowScreen ? restoreBelow_ : restore_);
+    if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
+}
+
+// The way-out hook: the terminal as it was, the cursor below the screen.
+void restoreOnWayOut() noexcept { restoreNow(true); }
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_mask = waysOut::endingSignals();
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigaction(sig, &sa, nullptr);
+}
+
+void onStop(int) {
+    int saved = errno;
+    restoreNow(true);
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    // Let the stop happen here. In an orphaned process group the kernel
+    // discards it, and the program simply goes on.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    install(SIGTSTP, onStop);
+    notify(Continued);
+    errno = saved;
+}
+
+void onContinue(int) { notify(Continued); }
+
+void onResize(int) { notify(Resized); }
+
+}  // namespace
+
+void setup(int inFd, int outFd) {
+    inFd_ = inFd;
+    outFd_ = outFd;
+    if (setup_.empty()) {
+        setup_ = vt::setup();
+        restore_ = vt::restore();
+        belowScreen_ = vt::cursorTo(25, 1) + "\r\n";
+        restoreBelow_ = restore_ + belowScreen_;
+    }
+    if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    if (inFlags_ < 0) inFlags_ = fcntl(inFd, F_GETFL);
+    if (!haveSaved_ && isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
+        haveSaved_ = true;
+        raw_ = saved_;
+        cfmakeraw(&raw_);
+        raw_.c_lflag |= ISIG;  // Ctrl-C, Ctrl-Z and Ctrl-\ stay signals
+        raw_.c_cc[VMIN] = 1;
+        raw_.c_cc[VTIME] = 0;
+    }
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        waysOut::addHook(restoreOnWayOut);
+        install(SIGTSTP, onStop);
+        install(SIGCONT, onContinue);
+        install(SIGWINCH, onResize);
+    }
+    SignalsHeld held;
+    enter();
+}
+
+void restore(bool belowScreen) {
+    SignalsHeld held;
+    restoreNow(belowScreen);
+}
+
+void resume() {
+    SignalsHeld held;
+    enter();
+}
+
+void moveBelowScreen() { writeAll(outFd_, belowScreen_); }
+
+int takeEvents() {
+    char buf[64];
+    while (wake_[0] >= 0 && ::read(wake_[0], buf, sizeof buf) > 0) {
+    }
+    return events_.exchange(0);
+}
+
+int wakeFd() { return wake_[0]; }
+
+bool eventsPending() { return events_.load() != 0; }
+
+void readsBlockAgain() {
+    if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);
+}
+
+}  // namespace plat::tty
