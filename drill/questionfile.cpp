@@ -3,10 +3,10 @@
 
 #include "drill/file_names.h"
 #include "drill/operations.h"
-#include "runtime/encoding.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/names.h"
+#include "text/encoding.h"
 
 namespace drill {
 
@@ -47,12 +47,12 @@ std::size_t decodeText(PairStore& store) {
     bool multibyte = false;
     for (std::size_t k = 1; k <= count; ++k) {
         for (const std::string* text : {&store.questions[k], &store.answers[k]}) {
-            const rt::Utf8Form form = rt::utf8Form(*text);
-            if (form == rt::Utf8Form::Invalid) {
+            const plat::Utf8Form form = plat::utf8Form(*text);
+            if (form == plat::Utf8Form::Invalid) {
                 store.fileText = FileText::Cp437;
                 return 0;
             }
-            multibyte = multibyte || form == rt::Utf8Form::Multibyte;
+            multibyte = multibyte || form == plat::Utf8Form::Multibyte;
         }
     }
     if (!multibyte) {
@@ -60,14 +60,14 @@ std::size_t decodeText(PairStore& store) {
         return 0;
     }
     store.fileText = FileText::Utf8;
-    if (count > 0 && store.questions[1].starts_with(rt::Utf8Bom)) {
+    if (count > 0 && store.questions[1].starts_with(plat::Utf8Bom)) {
         store.fileText = FileText::Utf8WithBom;
-        store.questions[1].erase(0, rt::Utf8Bom.size());
+        store.questions[1].erase(0, plat::Utf8Bom.size());
     }
     std::size_t replaced = 0;
     for (std::size_t k = 1; k <= count; ++k) {
         for (std::string* text : {&store.questions[k], &store.answers[k]}) {
-            auto decoded = rt::utf8ToCp437Text(*text);
+            auto decoded = plat::utf8ToCp437Text(*text);
             *text = std::move(decoded.text);
             replaced += decoded.replaced;
         }
@@ -77,7 +77,7 @@ std::size_t decodeText(PairStore& store) {
 
 // A line as the pairs' file holds it.
 std::string fileLine(const PairStore& store, const std::string& text) {
-    return store.fileText == FileText::Cp437 ? text : rt::cp437ToUtf8Text(text);
+    return store.fileText == FileText::Cp437 ? text : plat::cp437TextToUtf8(text);
 }
 
 // A question file is opened only by a name that stays in the current folder.
@@ -163,7 +163,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     for (float k = 1; k <= store.pairCount; k += 1) {
         const std::string& question = store.questions[static_cast<std::size_t>(k)];
         const bool bom = k == 1 && store.fileText == FileText::Utf8WithBom;
-        file.writeLine((bom ? std::string(rt::Utf8Bom) : std::string()) + fileLine(store, question));
+        file.writeLine((bom ? std::string(plat::Utf8Bom) : std::string()) + fileLine(store, question));
         file.writeLine(fileLine(store, store.answers[static_cast<std::size_t>(k)]));
     }
     file.close();

@@ -10,8 +10,8 @@
 
 #include "drill/file_names.h"
 #include "support.h"
-#include "runtime/encoding.h"
 #include "runtime/names.h"
+#include "text/safe_text.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ void checkListing(const std::vector<std::string>& names, std::string_view patter
     for (const std::string& name : names) {
         // As the screen shows a file system name: in code page 437, '?' for
         // what it cannot show.
-        const std::string shown = rt::shownName(name).substr(0, static_cast<std::size_t>(screenWidth - 1));
+        const std::string shown =
+            plat::safeText(name, plat::SafeFor::NameOnScreen).substr(0, static_cast<std::size_t>(screenWidth - 1));
         bool found = false;
         for (; line < lines.size() && !found; ++line, column = 0) {
             for (; column < lines[line].size(); column += Cell) {

@@ -7,22 +7,15 @@
 #include <sys/stat.h>
 
 #include "runtime/names.h"
+#include "text/safe_text.h"
 
 namespace rt::files {
 
-std::string shown(std::string_view name) {
-    std::string text;
-    for (char c : name) {
-        if (c == '\0')
-            text += "\\0";
-        else
-            text += c;
-    }
-    return text;
-}
+using plat::SafeFor;
+using plat::safeText;
 
 RuntimeError fileError(int error, Doing doing, std::string_view name) {
-    const std::string file = shown(name);
+    const std::string file = safeText(name, SafeFor::ErrorMessage);
     const std::string why = std::string(" (") + std::strerror(error) + ")";
     const int number = error == EINVAL && doing == Doing::Opening ? err::BadFileName : errorNumberFor(error);
     switch (number) {
@@ -41,13 +34,14 @@ RuntimeError fileError(int error, Doing doing, std::string_view name) {
 }
 
 RuntimeError notRegular(std::string_view name) {
-    return {err::PathFileAccessError, "Path/File access error: " + shown(name) + " (not a regular file)"};
+    return {err::PathFileAccessError,
+            "Path/File access error: " + safeText(name, SafeFor::ErrorMessage) + " (not a regular file)"};
 }
 
 void checkName(const std::string& name) {
     if (name.empty()) throw RuntimeError(err::BadFileName, "Bad file name: empty name");
     if (name.find('\0') != std::string::npos)
-        throw RuntimeError(err::BadFileName, "Bad file name: " + shown(name) + " (NUL byte)");
+        throw RuntimeError(err::BadFileName, "Bad file name: " + safeText(name, SafeFor::ErrorMessage) + " (NUL byte)");
     std::size_t start = 0;
     for (std::size_t slash; (slash = name.find_first_of("/\\", start)) != std::string::npos; start = slash + 1) {
         if (slash - start > NAME_MAX) throw fileError(ENAMETOOLONG, Doing::Opening, name);

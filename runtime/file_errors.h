@@ -10,8 +10,6 @@ namespace rt::files {
 
 enum class Doing { Opening, Reading, Writing };
 
-// The name as a message can hold it (what() would end at a NUL byte).
-std::string shown(std::string_view name);
 RuntimeError fileError(int error, Doing doing, std::string_view name);
 RuntimeError notRegular(std::string_view name);
 // Refuses what no file system takes, before the name reaches one.

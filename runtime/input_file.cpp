@@ -9,12 +9,14 @@
 #include "os/descriptor.h"
 #include "runtime/files.h"
 #include "runtime/names.h"
+#include "text/safe_text.h"
 
 namespace rt {
 
 using files::Doing;
 using files::fileError;
-using files::shown;
+using plat::SafeFor;
+using plat::safeText;
 
 namespace {
 
@@ -95,8 +97,10 @@ bool InputFile::fill() {
 
 std::string InputFile::readLine() {
     const std::string where = " (line " + std::to_string(line_ + 1) + ")";
-    if (!open_) throw RuntimeError(err::BadFileNumber, "Bad file number: " + shown(name_) + " is not open");
-    if (atEnd()) throw RuntimeError(err::InputPastEnd, "Input past end of " + shown(name_) + where);
+    if (!open_)
+        throw RuntimeError(err::BadFileNumber, "Bad file number: " + safeText(name_, SafeFor::ErrorMessage) + " is not open");
+    if (atEnd())
+        throw RuntimeError(err::InputPastEnd, "Input past end of " + safeText(name_, SafeFor::ErrorMessage) + where);
     ++line_;
     std::string line;
     for (;;) {
@@ -113,7 +117,8 @@ std::string InputFile::readLine() {
         }
         // A line not yet ended may still hold the CR of its line end.
         if (line.size() > (complete ? MaxLine : MaxLine + 1))
-            throw RuntimeError(err::StringTooLong, "String too long in " + shown(name_) + where);
+            throw RuntimeError(err::StringTooLong,
+                               "String too long in " + safeText(name_, SafeFor::ErrorMessage) + where);
         if (complete) return line;
     }
 }

@@ -6,11 +6,15 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "runtime/encoding.h"
+#include "text/encoding.h"
+#include "text/safe_text.h"
 
 namespace rt {
 
 namespace {
+
+using plat::SafeFor;
+using plat::safeText;
 
 constexpr int CellWidth = 13;
 
@@ -53,11 +57,12 @@ std::optional<std::string> entryIgnoringCase(const std::string& directory, std::
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) return std::nullopt;
     // Entries are matched by the name the screen shows for them.
-    const std::string wanted = shownName(name);
+    const std::string wanted = safeText(name, SafeFor::NameOnScreen);
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view candidate = entry->d_name;
-        if (!sameIgnoringCase(shownName(candidate), wanted) || (best && candidate >= *best)) continue;
+        if (!sameIgnoringCase(safeText(candidate, SafeFor::NameOnScreen), wanted) || (best && candidate >= *best))
+            continue;
         if (directoriesOnly && !isDirectory(joinPath(directory, candidate))) continue;
         best = std::string(candidate);
     }
@@ -84,15 +89,6 @@ std::string directoryIgnoringCase(const std::string& directory) {
     return found;
 }
 
-std::string printable(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 32 || code == 127) c = '?';
-    }
-    return shown;
-}
-
 }  // namespace
 
 std::string withSlashes(std::string_view name) {
@@ -101,7 +97,7 @@ std::string withSlashes(std::string_view name) {
     return path;
 }
 
-std::string systemName(std::string_view typed) { return cp437ToUtf8Text(withSlashes(typed)); }
+std::string systemName(std::string_view typed) { return plat::cp437TextToUtf8(withSlashes(typed)); }
 
 PathParts splitPath(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -168,13 +164,13 @@ std::vector<std::string> listingLines(const std::vector<std::string>& names,
     const std::size_t cells = static_cast<std::size_t>(std::max(1, screenWidth / CellWidth));
     std::vector<std::string> lines;
     if (names.empty()) {
-        lines.push_back(printable("NO FILES MATCH " + std::string(pattern)).substr(0, lineMax));
+        lines.push_back(safeText("NO FILES MATCH " + std::string(pattern), SafeFor::Screen).substr(0, lineMax));
         return lines;
     }
     std::string line;
     std::size_t used = 0;
     for (const std::string& name : names) {
-        const std::string shown = shownName(name).substr(0, lineMax);
+        const std::string shown = safeText(name, SafeFor::NameOnScreen).substr(0, lineMax);
         // Cells for the name and at least one blank after it.
         const std::size_t span = std::min(cells, (shown.size() + CellWidth) / CellWidth);
         if (used + span > cells) {

@@ -15,12 +15,14 @@
 #include "os/write_all.h"
 #include "runtime/files.h"
 #include "runtime/names.h"
+#include "text/safe_text.h"
 
 namespace rt {
 
 using files::Doing;
 using files::fileError;
-using files::shown;
+using plat::SafeFor;
+using plat::safeText;
 
 namespace {
 
@@ -155,7 +157,8 @@ OutputFile OutputFile::createInPlace(const std::string& name, const std::string&
 void OutputFile::writeLine(std::string_view text) {
     if (state_ == State::Failed) throw *failure_;
     if (state_ == State::Closed)
-        throw RuntimeError(err::BadFileNumber, "Bad file number: " + shown(name_) + " is not open");
+        throw RuntimeError(err::BadFileNumber,
+                           "Bad file number: " + safeText(name_, SafeFor::ErrorMessage) + " is not open");
     buffer_.append(text);
     buffer_ += "\r\n";
     // In place, every byte waits for close(), which first reserves room for all of them.

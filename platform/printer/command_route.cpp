@@ -15,27 +15,18 @@
 
 #include "os/ways_out.h"
 #include "printer/port.h"
+#include "text/safe_text.h"
 
 namespace plat {
 
 namespace {
 
-// The first line the command wrote to its standard error, made printable.
-std::string firstLine(int fd) {
+// The start of what the command wrote to its standard error.
+std::string startOfOutput(int fd) {
     if (fd < 0) return {};
     char buf[512];
     const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
-    std::string line;
-    for (ssize_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(buf[i]);
-        if (c == '\n') {
-            if (!line.empty()) break;
-            continue;
-        }
-        line += (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
 // The printer commands running now, for endPrinterCommands.
@@ -172,7 +163,7 @@ std::string PrinterPort::commandOutcome(int waitStatus) {
         outcome = program_ + " exited with status " + std::to_string(WEXITSTATUS(waitStatus));
     else if (WIFSIGNALED(waitStatus))
         outcome = program_ + " was ended by signal " + std::to_string(WTERMSIG(waitStatus));
-    const std::string said = firstLine(childErr_);
+    const std::string said = safeText(startOfOutput(childErr_), SafeFor::QuotedOutput);
     if (childErr_ >= 0) ::close(std::exchange(childErr_, -1));
     if (!said.empty()) outcome += ": " + said;
     return outcome;

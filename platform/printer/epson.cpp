@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace plat {
 

@@ -10,6 +10,7 @@
 #include "printer/port.h"
 #include "printer/pitch_store.h"
 #include "printer/epson.h"
+#include "text/safe_text.h"
 
 namespace plat {
 
@@ -22,18 +23,6 @@ bool isQueueName(std::string_view name) {
     return true;
 }
 
-namespace {
-
-// Text for a message on the terminal: control bytes shown as '?'.
-std::string shown(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        if (const auto c = static_cast<unsigned char>(ch); c < ' ' || c == 127) ch = '?';
-    return out;
-}
-
-}  // namespace
-
 PrinterStatus PrinterPort::openText(const std::string& queue) {
     const auto path = pitchStatePath(queue);
     if (!path) return fail(DeviceError::GeneralFailure, "no home folder to keep its pitch in");
@@ -42,7 +31,7 @@ PrinterStatus PrinterPort::openText(const std::string& queue) {
         return PrinterStatus::system(stored.error,
                                      name_ + ": cannot read its pitch from " + *path + ": " + std::strerror(stored.error));
     if (stored.corrupt) {
-        const std::string note = std::string(program_invocation_short_name) + ": " + shown(*path) +
+        const std::string note = std::string(program_invocation_short_name) + ": " + safeText(*path, SafeFor::Note) +
                                  " held no pitch the printer knows; it is reset to pica (10 cpi)\n";
         plat::note(note);
     }

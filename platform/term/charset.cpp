@@ -6,8 +6,11 @@
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <utility>
 
 #include "text/cp437.h"
+#include "text/safe_text.h"
+#include "text/utf8.h"
 #include "term/vt.h"
 
 namespace plat {
@@ -52,6 +55,35 @@ std::string utf32le(char32_t u) {
 // and multi-byte forms do not count.
 bool usableByte(const std::optional<std::string>& bytes) {
     return bytes && bytes->size() == 1 && static_cast<std::uint8_t>((*bytes)[0]) >= 0xA0;
+}
+
+// Which G0 set a form needs. Either: the byte shows the same in both sets.
+enum class Needs : std::uint8_t { Ascii, Dec, Either };
+
+// How a glyph is written outside UTF-8: always one byte.
+struct Form {
+    char byte = ' ';
+    Needs set = Needs::Ascii;
+};
+
+Form formOf(std::uint8_t c, Converter& cv) {
+    // DEC Special Graphics replaces only 0x5F-0x7E.
+    if (c >= 32 && c < 127) return {static_cast<char>(c), c < 0x5F ? Needs::Either : Needs::Ascii};
+    if (c > 0 && cv.ok()) {
+        const auto bytes = cv.convert(utf32le(cp437ToUnicode(c)));
+        if (usableByte(bytes)) return {(*bytes)[0], Needs::Ascii};
+    }
+    if (auto dec = decSpecialGraphic(c)) return {*dec, Needs::Dec};
+    return {asciiFallback(c), Needs::Ascii};
+}
+
+bool fits(Needs needs, G0Set g0) {
+    switch (needs) {
+        case Needs::Ascii: return g0 == G0Set::Ascii;
+        case Needs::Dec: return g0 == G0Set::DecGraphics;
+        case Needs::Either: return g0 != G0Set::Unknown;
+    }
+    return false;
 }
 
 }  // namespace
@@ -103,80 +135,61 @@ std::optional<HighByteTable> highByteTable(const std::string& codeset) {
     return table;
 }
 
-GlyphEncoder::GlyphEncoder(const std::string& codeset) : utf8_(isUtf8(codeset)) {
-    if (utf8_) return;
+struct GlyphEncoder::Table {
+    std::array<Form, 256> forms{};  // by code page 437 code
+    CodesetBytes reportBytes{};     // the same with no set switched: line drawing in ASCII
+
+    const Form& form(char32_t glyph) const {
+        // Glyphs outside code page 437 do not come from the screen; show them as '?'.
+        return forms[unicodeToCp437(glyph).value_or('?')];
+    }
+};
+
+GlyphEncoder::GlyphEncoder(const std::string& codeset) {
+    if (isUtf8(codeset)) return;
+    auto table = std::make_shared<Table>();
     Converter cv(codeset.c_str(), "UTF-32LE");
     for (int c = 0; c < 256; ++c) {
         const auto code = static_cast<std::uint8_t>(c);
-        Form& f = forms_[code];
-        if (c >= 32 && c < 127) {
-            f.bytes.assign(1, static_cast<char>(c));
-            // DEC Special Graphics replaces only 0x5F-0x7E.
-            if (c < 0x5F) f.set = Set::Either;
-            continue;
-        }
-        if (c > 0 && cv.ok()) {
-            auto bytes = cv.convert(utf32le(cp437ToUnicode(code)));
-            if (usableByte(bytes)) {
-                f.bytes = *bytes;
-                continue;
-            }
-        }
-        if (auto dec = decSpecialGraphic(code)) {
-            f.bytes.assign(1, *dec);
-            f.set = Set::Dec;
-        } else {
-            f.bytes.assign(1, asciiFallback(code));
-        }
+        const Form f = formOf(code, cv);
+        table->forms[code] = f;
+        table->reportBytes[code] = f.set == Needs::Dec ? asciiFallback(code) : f.byte;
     }
+    table_ = std::move(table);
 }
 
-const GlyphEncoder::Form& GlyphEncoder::form(char32_t glyph) const {
-    // Glyphs outside code page 437 do not come from the screen; show them as '?'.
-    return forms_[unicodeToCp437(glyph).value_or('?')];
-}
-
-void GlyphEncoder::append(std::string& out, char32_t glyph) {
-    if (utf8_) {
+void GlyphEncoder::append(std::string& out, char32_t glyph, G0Set& g0) const {
+    if (utf8()) {
         appendUtf8(out, glyph);
         return;
     }
-    const Form& f = form(glyph);
-    if (!fits(f.set)) {
-        const Set want = f.set == Set::Dec ? Set::Dec : Set::Ascii;
-        out += want == Set::Dec ? vt::G0DecGraphics : vt::G0Ascii;
-        set_ = want;
+    const Form& f = table_->form(glyph);
+    if (!fits(f.set, g0)) {
+        g0 = f.set == Needs::Dec ? G0Set::DecGraphics : G0Set::Ascii;
+        out += g0 == G0Set::DecGraphics ? vt::G0DecGraphics : vt::G0Ascii;
     }
-    out += f.bytes;
+    out += f.byte;
 }
 
-bool GlyphEncoder::appendWithoutSwitch(std::string& out, char32_t glyph) const {
-    if (utf8_) {
+bool GlyphEncoder::appendWithoutSwitch(std::string& out, char32_t glyph, G0Set g0) const {
+    if (utf8()) {
         appendUtf8(out, glyph);
         return true;
     }
-    const Form& f = form(glyph);
-    if (!fits(f.set)) return false;
-    out += f.bytes;
+    const Form& f = table_->form(glyph);
+    if (!fits(f.set, g0)) return false;
+    out += f.byte;
     return true;
 }
 
 std::string GlyphEncoder::reportText(std::string_view cp437) const {
-    if (utf8_) return cp437ToReportText(cp437);
-    std::string out;
-    for (char ch : cp437) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        if (appendCaretNotation(out, c)) continue;
-        const Form& f = forms_[c];
-        out += f.set == Set::Dec ? std::string(1, asciiFallback(c)) : f.bytes;
-    }
-    return out;
+    return utf8() ? safeText(cp437, SafeFor::ReportLine) : safeReportLine(cp437, table_->reportBytes);
 }
 
-void GlyphEncoder::endFrame(std::string& out) {
-    if (utf8_ || set_ == Set::Ascii) return;
+void GlyphEncoder::endFrame(std::string& out, G0Set& g0) const {
+    if (utf8() || g0 == G0Set::Ascii) return;
     out += vt::G0Ascii;
-    set_ = Set::Ascii;
+    g0 = G0Set::Ascii;
 }
 
 }  // namespace plat

@@ -90,7 +90,11 @@ void KeyDecoder::flush(std::vector<KeyEvent>& out) {
             if (!privateMarker(seq_) && seq_.find(';') == std::string::npos) unknown(out);
             break;
         case State::LinuxFn: case State::Ss3: unknown(out); break;
-        case State::Utf8: release(out); refused(out); break;
+        case State::Utf8:
+            utf8_.reset();
+            release(out);
+            refused(out);
+            break;
         case State::String: case State::StringEscape: case State::Ground: break;
     }
     release(out);
@@ -210,49 +214,31 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<KeyEvent>& out) {
         refused(out);  // NUL would read as the start of an extended key
     } else if (b < 0x80) {
         key(out, Key::character(b));  // Ctrl and a letter
+    } else if (utf8_.feed(b) == Utf8Decoder::Step::More) {
+        state_ = State::Utf8;  // a UTF-8 lead byte
     } else {
-        // A UTF-8 lead byte: how many bytes follow, and the range of the
-        // first of them that rules out overlong forms, surrogates and
-        // values past U+10FFFF.
-        lo_ = 0x80;
-        hi_ = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need_ = 1;
-            code_ = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need_ = 2;
-            code_ = b & 0x0F;
-            if (b == 0xE0) lo_ = 0xA0;
-            if (b == 0xED) hi_ = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need_ = 3;
-            code_ = b & 0x07;
-            if (b == 0xF0) lo_ = 0x90;
-            if (b == 0xF4) hi_ = 0x8F;
-        } else {
-            release(out);
-            refused(out);
-            return;
-        }
-        state_ = State::Utf8;
+        release(out);
+        refused(out);  // a byte that starts no character
     }
 }
 
 void KeyDecoder::utf8(std::uint8_t b, std::vector<KeyEvent>& out) {
-    if (b < lo_ || b > hi_) {
-        // Cut off: one refusal for the broken part, the byte counts on its own.
-        release(out);
-        refused(out);
-        state_ = State::Ground;
-        ground(b, out);
-        return;
+    switch (utf8_.feed(b)) {
+        case Utf8Decoder::Step::More:
+            return;
+        case Utf8Decoder::Step::Character:
+            state_ = State::Ground;
+            character(utf8_.character(), out);
+            return;
+        case Utf8Decoder::Step::Invalid:
+        case Utf8Decoder::Step::CutOff:
+            // One refusal for the broken part, the byte counts on its own.
+            release(out);
+            refused(out);
+            state_ = State::Ground;
+            ground(b, out);
+            return;
     }
-    code_ = (code_ << 6) | (b & 0x3F);
-    lo_ = 0x80;
-    hi_ = 0xBF;
-    if (--need_ > 0) return;
-    state_ = State::Ground;
-    character(code_, out);
 }
 
 void KeyDecoder::character(char32_t u, std::vector<KeyEvent>& out) {

@@ -20,13 +20,24 @@ namespace {
 
 constexpr int Rows = Shown::Rows, Cols = Shown::Cols;
 constexpr int ScrollRows = Rows - 1;  // row 25 stays put
+constexpr std::uint8_t NoColour = Drawn::NoColour;
+
+// Bounds on the cheap cursor moves worth trying. Gap text past 4 bytes never
+// beats CUF (ESC [ n C is 4 bytes up to 9 columns, and the text takes at
+// least a byte a column).
+constexpr std::size_t MaxGapBytes = 4;
+// 4 backspaces are no shorter than CUB (ESC [ n D, 4 bytes up to 9 columns).
+constexpr int MaxBackspaces = 3;
+// CR and 4 LFs are 5 bytes, the most CUP to column 1 takes (ESC [ 25 H);
+// LFs alone keep the same bound.
+constexpr int MaxLineFeeds = 4;
 
 bool blankCode(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
 
 // Two model cells that show the same: a blank's colour does not show.
 bool looksSame(const Cell& a, const Cell& b) { return blankCode(a.ch) ? blankCode(b.ch) : a == b; }
 
-Drawn blankDrawn(int cellCols) { return Drawn{U' ', cellCols == 2 ? U' ' : 0, 0xFF}; }
+Drawn blankDrawn(int cellCols) { return Drawn{U' ', cellCols == 2 ? U' ' : 0, NoColour}; }
 
 Drawn wanted(const Cell& c, int cellCols) {
     if (blankCode(c.ch)) return blankDrawn(cellCols);
@@ -91,7 +102,7 @@ bool sameRow(const Shown& s, const TextScreen& screen, int row) {
 // to the screen.
 class FrameWriter {
 public:
-    FrameWriter(const TextScreen& screen, Shown& s, GlyphEncoder& encoder, std::string& out)
+    FrameWriter(const TextScreen& screen, Shown& s, const GlyphEncoder& encoder, std::string& out)
         : screen_(screen), s_(s), encoder_(encoder), out_(out), width_(screen.width()), cellCols_(Cols / width_) {}
 
     // ED 2: everything blank, wherever the cursor is.
@@ -147,35 +158,35 @@ private:
 
     // Erases take the current background: make sure it is black.
     void blackBackground() {
-        if (s_.sgrFg == -1) {
+        if (s_.sgrFg == Shown::SgrUnknown) {
             out_ += vt::SgrBlank;
-            s_.sgrFg = -2;
+            s_.sgrFg = Shown::SgrBlank;
         }
     }
 
     void setColour(std::uint8_t fg) {
-        if (fg == 0xFF) {
+        if (fg == NoColour) {
             blackBackground();
             return;
         }
         if (s_.sgrFg == fg) return;
-        out_ += vt::sgrColour(ansiForeground(fg), s_.sgrFg == -1);
+        out_ += vt::sgrColour(ansiForeground(fg), s_.sgrFg == Shown::SgrUnknown);
         s_.sgrFg = fg;
     }
 
     // Unchanged cells up to col, written again, if the current colour suits them.
     std::string gapText(int row, int col) const {
-        if (s_.curRow != row || s_.curCol == 0 || s_.curCol >= col || s_.sgrFg == -1) return {};
+        if (s_.curRow != row || s_.curCol == 0 || s_.curCol >= col || s_.sgrFg == Shown::SgrUnknown) return {};
         // Only from the start of a cell: after a width change the cursor may
         // stand in the right half of a 40-column cell.
         if ((s_.curCol - 1) % cellCols_ != 0) return {};
         std::string text;
         for (int tc = s_.curCol; tc < col; tc += cellCols_) {
             const Drawn& d = s_.cells[(row - 1) * Cols + (tc - 1) / cellCols_];
-            if (d.left == 0 || (d.fg != 0xFF && d.fg != s_.sgrFg)) return {};
-            if (!encoder_.appendWithoutSwitch(text, d.left)) return {};
-            if (cellCols_ == 2 && !encoder_.appendWithoutSwitch(text, d.right)) return {};
-            if (text.size() > 4) return {};
+            if (d.left == 0 || (d.fg != NoColour && d.fg != s_.sgrFg)) return {};
+            if (!encoder_.appendWithoutSwitch(text, d.left, s_.g0)) return {};
+            if (cellCols_ == 2 && !encoder_.appendWithoutSwitch(text, d.right, s_.g0)) return {};
+            if (text.size() > MaxGapBytes) return {};
         }
         return text;
     }
@@ -189,17 +200,17 @@ private:
         };
         if (s_.curRow != 0) {
             const int down = row - s_.curRow;
-            if (col == 1 && down >= 0 && down <= 4) consider("\r" + std::string(down, '\n'));
+            if (col == 1 && down >= 0 && down <= MaxLineFeeds) consider("\r" + std::string(down, '\n'));
             if (s_.curCol != 0 && down == 0) {
                 const int n = col - s_.curCol;
                 if (n > 0) {
                     consider(vt::cursorForward(n));
                 } else {
-                    if (-n <= 3) consider(std::string(-n, '\b'));
+                    if (-n <= MaxBackspaces) consider(std::string(-n, '\b'));
                     consider(vt::cursorBack(-n));
                 }
             }
-            if (s_.curCol == col && down > 0 && down <= 4) consider(std::string(down, '\n'));
+            if (s_.curCol == col && down > 0 && down <= MaxLineFeeds) consider(std::string(down, '\n'));
             std::string gap = gapText(row, col);
             if (!gap.empty()) consider(std::move(gap));
         }
@@ -220,7 +231,7 @@ private:
 
     bool inkBelow(int row) const {
         return std::any_of(s_.cells.begin() + row * Cols, s_.cells.end(),
-                           [](const Drawn& d) { return d.fg != 0xFF || d.left == 0; });
+                           [](const Drawn& d) { return d.fg != NoColour || d.left == 0; });
     }
 
     // One row, cell by cell: text where it differs, an erase where the rest of
@@ -231,7 +242,7 @@ private:
         int lastInk = 0;
         for (int col = 1; col <= width_; ++col) {
             want[col - 1] = wanted(screen_.cell(row, col), cellCols_);
-            if (want[col - 1].fg != 0xFF) lastInk = col;
+            if (want[col - 1].fg != NoColour) lastInk = col;
         }
         for (int col = 1; col <= width_; ++col) {
             const Drawn& d = want[col - 1];
@@ -254,9 +265,9 @@ private:
                     markErased(row, col, false);
                     return;
                 }
-            } else if (d.fg == 0xFF) {
+            } else if (d.fg == NoColour) {
                 int n = 0;
-                while (col + n <= lastInk && want[col + n - 1].fg == 0xFF &&
+                while (col + n <= lastInk && want[col + n - 1].fg == NoColour &&
                        !(shown(row, col + n) == want[col + n - 1]))
                     ++n;
                 const int cols = n * cellCols_;
@@ -271,8 +282,8 @@ private:
             }
             moveTo(row, tcol);
             setColour(d.fg);
-            encoder_.append(out_, d.left);
-            if (cellCols_ == 2) encoder_.append(out_, d.right);
+            encoder_.append(out_, d.left, s_.g0);
+            if (cellCols_ == 2) encoder_.append(out_, d.right, s_.g0);
             shown(row, col) = d;
             s_.curCol = tcol + cellCols_;
             if (s_.curCol > Cols) s_.curCol = 0;  // autowrap off: the cursor stays put
@@ -281,7 +292,7 @@ private:
 
     const TextScreen& screen_;
     Shown& s_;
-    GlyphEncoder& encoder_;  // its character set is part of the terminal's state
+    const GlyphEncoder& encoder_;  // the G0 set it works on is in s_
     std::string& out_;
     const int width_, cellCols_;
 };
@@ -297,19 +308,19 @@ int ansiForeground(int dosColour) {
 void Renderer::invalidate() {
     shown_.valid = false;
     shown_.curRow = shown_.curCol = 0;
-    shown_.sgrFg = -1;
-    shownCursor_ = -1;
-    encoder_.forget();
+    shown_.sgrFg = Shown::SgrUnknown;
+    shown_.g0 = G0Set::Unknown;
+    shownCursor_ = Cursor::Unknown;
 }
 
 void Renderer::screenErased() {
     invalidate();
     shown_.valid = true;
     shown_.width = 0;  // the first frame sets the width; the cells are blank for either
-    shown_.cells.fill(Drawn{U' ', 0, 0xFF});
+    shown_.cells.fill(blankDrawn(1));
     shown_.rowDrawn.fill(false);
     shown_.curRow = shown_.curCol = 1;
-    shown_.sgrFg = -2;
+    shown_.sgrFg = Shown::SgrBlank;
 }
 
 void Renderer::setTerminalSize(int rows, int cols) {
@@ -321,7 +332,7 @@ void Renderer::drawNotice(std::string& out) {
     invalidate();
     out += vt::clearAll();
     out += vt::HideCursor;
-    encoder_.endFrame(out);
+    encoder_.endFrame(out, shown_.g0);
     out += tooSmallNotice(termRows_, termCols_);
     noticeShown_ = true;
 }
@@ -350,22 +361,21 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
 
     // Candidates: the difference as it stands, after a scroll, after an erase
     // of everything; the shortest is sent.
+    // Each starts from a copy of what the terminal shows, its G0 set included;
+    // the encoder's table is shared.
     std::string best;
     Shown bestState;
-    GlyphEncoder bestEncoder;
     bool have = false;
     auto attempt = [&](auto prepare) {
         Shown s = shown_;
-        GlyphEncoder e = encoder_;
         std::string o;
-        FrameWriter w(screen, s, e, o);
+        FrameWriter w(screen, s, encoder_, o);
         prepare(w);
         w.drawChangedRows();
         if (screen.cursorVisible()) w.placeCursor();
         if (!have || o.size() < best.size()) {
             best = std::move(o);
             bestState = s;
-            bestEncoder = e;
             have = true;
         }
     };
@@ -382,15 +392,14 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         }
     }
     shown_ = bestState;
-    encoder_ = bestEncoder;
     out += best;
 
-    const bool visible = screen.cursorVisible();
-    if ((visible ? 1 : 0) != shownCursor_) {
-        out += visible ? vt::ShowCursor : vt::HideCursor;
-        shownCursor_ = visible ? 1 : 0;
+    const Cursor cursor = screen.cursorVisible() ? Cursor::Visible : Cursor::Hidden;
+    if (cursor != shownCursor_) {
+        out += cursor == Cursor::Visible ? vt::ShowCursor : vt::HideCursor;
+        shownCursor_ = cursor;
     }
-    encoder_.endFrame(out);
+    encoder_.endFrame(out, shown_.g0);
 }
 
 }  // namespace plat

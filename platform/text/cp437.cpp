@@ -95,50 +95,6 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t u) {
     return std::nullopt;
 }
 
-void appendUtf8(std::string& out, char32_t u) {
-    if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) u = 0xFFFD;
-    auto put = [&out](char32_t b) { out.push_back(static_cast<char>(b)); };
-    if (u < 0x80) {
-        put(u);
-    } else if (u < 0x800) {
-        put(0xC0 | (u >> 6));
-        put(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        put(0xE0 | (u >> 12));
-        put(0x80 | ((u >> 6) & 0x3F));
-        put(0x80 | (u & 0x3F));
-    } else {
-        put(0xF0 | (u >> 18));
-        put(0x80 | ((u >> 12) & 0x3F));
-        put(0x80 | ((u >> 6) & 0x3F));
-        put(0x80 | (u & 0x3F));
-    }
-}
-
-std::string cp437ToUtf8(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (char ch : cp437) appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(ch)));
-    return out;
-}
-
-std::string cp437ToReportText(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (char ch : cp437) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        if (!appendCaretNotation(out, c)) appendUtf8(out, cp437ToUnicode(c));
-    }
-    return out;
-}
-
-bool appendCaretNotation(std::string& out, std::uint8_t c) {
-    if (c >= 32 && c != 127) return false;
-    out += '^';
-    out += static_cast<char>(c ^ 0x40);
-    return true;
-}
-
 char32_t rightHalfGlyph(std::uint8_t c) {
     switch (c) {
         // Lines with a single arm to the right: └ ┴ ┬ ├ ─ ┼ ╟ ╨ ╥ ╙ ╓ ╫ ┌

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "text/utf8.h"
+
 namespace testing_support {
 
 namespace {
@@ -54,25 +56,6 @@ EnvChanges ptyEnvironment(const PtyOptions& o) {
     for (const auto& name : o.unsetEnv) env.emplace_back(name, std::nullopt);
     for (const auto& [name, value] : o.setEnv) env.emplace_back(name, value);
     return env;
-}
-
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 VTermScreenCell cellOf(const VTermScreen* screen, int row, int col) {
@@ -203,7 +186,7 @@ bool PtySession::readAvailable() {
             output_.append(buf, static_cast<std::size_t>(n));
             if (eightBit_) {
                 std::string asUtf8;
-                for (ssize_t i = 0; i < n; ++i) appendUtf8(asUtf8, static_cast<unsigned char>(buf[i]));
+                for (ssize_t i = 0; i < n; ++i) plat::appendUtf8(asUtf8, static_cast<unsigned char>(buf[i]));
                 vterm_input_write(vt_, asUtf8.data(), asUtf8.size());
             } else {
                 vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
@@ -332,7 +315,7 @@ std::string PtySession::rowText(int row) const {
             out += ' ';
         } else if (cell.chars[0] != Continuation) {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-                appendUtf8(out, cell.chars[i]);
+                plat::appendUtf8(out, cell.chars[i]);
         }
         col += cell.width > 1 ? cell.width : 1;
     }

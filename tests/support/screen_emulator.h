@@ -9,6 +9,7 @@
 #include <string>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 #include "term/screen.h"
 #include "term/vt.h"
 

@@ -13,20 +13,24 @@
 
 namespace {
 
+using plat::G0Set;
 using plat::GlyphEncoder;
 
-std::string encoded(GlyphEncoder& enc, std::uint8_t code) {
+// A glyph sent to a terminal whose G0 holds ASCII.
+std::string encoded(const GlyphEncoder& enc, std::uint8_t code) {
     std::string out;
-    enc.append(out, plat::cp437ToUnicode(code));
+    G0Set g0 = G0Set::Ascii;
+    enc.append(out, plat::cp437ToUnicode(code), g0);
     return out;
 }
 
 // Every glyph in a row, the set switches as they come, and the switch back.
 std::string allGlyphs(const std::string& codeset) {
-    GlyphEncoder enc(codeset);
+    const GlyphEncoder enc(codeset);
+    G0Set g0 = G0Set::Ascii;
     std::string out;
-    for (int c = 1; c < 256; ++c) enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    enc.endFrame(out);
+    for (int c = 1; c < 256; ++c) enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(c)), g0);
+    enc.endFrame(out, g0);
     return out;
 }
 
@@ -69,38 +73,54 @@ TEST(GlyphEncoder, EachGlyphInTheCodesetThenDecGraphicsThenAscii) {
         {"utf8", 130, "\xC3\xA9"},
     };
     for (const Case& c : cases) {
-        GlyphEncoder enc(c.codeset);
-        EXPECT_EQ(encoded(enc, c.code), c.bytes) << c.codeset << " code " << int(c.code);
+        EXPECT_EQ(encoded(GlyphEncoder(c.codeset), c.code), c.bytes) << c.codeset << " code " << int(c.code);
     }
 }
 
 TEST(GlyphEncoder, SwitchesSetsOnlyWhenTheGlyphNeedsIt) {
-    GlyphEncoder enc("ISO-8859-1");
+    const GlyphEncoder enc("ISO-8859-1");
+    G0Set g0 = G0Set::Ascii;
     std::string out;
     for (int code : {201, 205, 32, int('A'), 205, 187, int('a'), int('b'), 186})
-        enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    enc.endFrame(out);
+        enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(code)), g0);
+    enc.endFrame(out, g0);
     // Blanks and capitals show the same in both sets; small letters do not.
     EXPECT_EQ(out, "\x1b(0lq Aqk\x1b(Bab\x1b(0x\x1b(B");
+    EXPECT_EQ(g0, G0Set::Ascii);
 
     std::string gap;
-    EXPECT_FALSE(enc.appendWithoutSwitch(gap, U'═'));
-    EXPECT_TRUE(enc.appendWithoutSwitch(gap, U'é'));
+    EXPECT_FALSE(enc.appendWithoutSwitch(gap, U'═', g0));
+    EXPECT_TRUE(enc.appendWithoutSwitch(gap, U'é', g0));
     EXPECT_EQ(gap, "\xE9");
-    // After forget() the terminal's set is not known: the next glyph names it.
-    enc.forget();
+    // The state is the caller's: a copy of the encoder, on a state of its own.
+    const GlyphEncoder copy = enc;
+    G0Set dec = G0Set::DecGraphics;
     out.clear();
-    enc.append(out, U' ');
+    copy.append(out, U'═', dec);
+    enc.append(out, U'═', g0);
+    EXPECT_EQ(out, "q\x1b(0q");
+    EXPECT_EQ(dec, G0Set::DecGraphics);
+    // When the terminal's set is not known, the next glyph names it.
+    G0Set unknown = G0Set::Unknown;
+    out.clear();
+    enc.append(out, U' ', unknown);
     EXPECT_EQ(out, "\x1b(B ");
+    EXPECT_EQ(unknown, G0Set::Ascii);
 }
 
 TEST(GlyphEncoder, UnicodeFramesNeverSwitchSets) {
-    GlyphEncoder enc;
+    const GlyphEncoder enc;
     EXPECT_TRUE(enc.utf8());
+    G0Set g0 = G0Set::Unknown;
     std::string out;
-    enc.append(out, U'╔');
-    enc.endFrame(out);
+    enc.append(out, U'╔', g0);
+    enc.endFrame(out, g0);
     EXPECT_EQ(out, "\xE2\x95\x94");
+    // Control codes and NUL are drawn as their screen glyphs.
+    out.clear();
+    for (char c : std::string_view("\x01" "A\0\x7f\x82", 5))
+        enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(c)), g0);
+    EXPECT_EQ(out, "☺A ⌂é");
 }
 
 TEST(HighByteTable, CharactersOfAnEightBitCodeset) {

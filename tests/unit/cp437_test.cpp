@@ -1,4 +1,5 @@
 #include "text/cp437.h"
+#include "text/encoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -11,7 +12,6 @@
 namespace {
 
 using plat::cp437ToUnicode;
-using plat::cp437ToUtf8;
 using plat::unicodeToCp437;
 
 // The system's own IBM437 converter, as a reference nobody here wrote.
@@ -66,7 +66,7 @@ TEST_F(Iconv437, PrintableCodesMatchTheSystemTable) {
 TEST_F(Iconv437, Utf8OfPrintableCodesMatchesTheSystemConverter) {
     std::string all;
     for (std::uint8_t c : printableCodes()) all.push_back(static_cast<char>(c));
-    EXPECT_EQ(cp437ToUtf8(all), convert(toUtf8_, all));
+    EXPECT_EQ(plat::cp437TextToUtf8(all), convert(toUtf8_, all));
 }
 
 TEST(Cp437, ControlCodesShowTheirScreenGlyphs) {
@@ -98,54 +98,6 @@ TEST(Cp437, CharactersToCodes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(unicodeToCp437(c.u), c.code) << "U+" << std::hex << std::uint32_t(c.u);
-}
-
-TEST(Cp437, AppendUtf8AtEachLengthBoundary) {
-    struct Case { char32_t u; std::string utf8; };
-    const std::vector<Case> cases = {
-        {0x00, std::string(1, '\0')}, {0x41, "A"}, {0x7F, "\x7f"},
-        {0x80, "\xC2\x80"}, {0xE9, "\xC3\xA9"}, {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"}, {0x2500, "\xE2\x94\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
-        {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-        {0xD800, "\xEF\xBF\xBD"}, {0xDFFF, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
-    };
-    for (const auto& c : cases) {
-        std::string out = "x";
-        plat::appendUtf8(out, c.u);
-        EXPECT_EQ(out, "x" + c.utf8) << "U+" << std::hex << std::uint32_t(c.u);
-    }
-}
-
-TEST(Cp437, Utf8OfTextWithControlBytesAndNul) {
-    EXPECT_EQ(cp437ToUtf8(std::string_view("\x01" "A\0\x7f\x82", 5)), "☺A ⌂é");
-    EXPECT_EQ(cp437ToUtf8(""), "");
-}
-
-TEST(Cp437, ReportTextHoldsNothingATerminalActsOn) {
-    struct Case {
-        const char* what;
-        std::string cp437;
-        std::string shown;
-    } cases[] = {
-        {"plain text and backslashes", "File not found: SUB\\TALO.DTA", "File not found: SUB\\TALO.DTA"},
-        {"a title-setting sequence", "/x/\x1b]2;pwned\a", "/x/^[]2;pwned^G"},
-        {"an 8-bit CSI is a cent sign in code page 437", "A\x9B" "31mB", "A\xC2\xA2" "31mB"},
-        {"NUL, line ends and DEL", std::string("a\0b\r\n\x7f", 6), "a^@b^M^J^?"},
-        {"letters and lines of the code page", "Caf\x82 \xCD\xB0", "Caf\xC3\xA9 \xE2\x95\x90\xE2\x96\x91"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string out = plat::cp437ToReportText(c.cp437);
-        EXPECT_EQ(out, c.shown);
-        // No C0 or C1 control, and no DEL, in the UTF-8 sent.
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const auto b = static_cast<unsigned char>(out[i]);
-            EXPECT_FALSE(b < 0x20 || b == 0x7f) << i;
-            if (b == 0xC2 && i + 1 < out.size()) {
-                EXPECT_FALSE(static_cast<unsigned char>(out[i + 1]) < 0xA0) << "C1 control at " << i;
-            }
-        }
-    }
 }
 
 TEST(Cp437, RightHalfOfDoubleWidthCells) {

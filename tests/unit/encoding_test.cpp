@@ -1,4 +1,4 @@
-#include "runtime/encoding.h"
+#include "text/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,11 @@ TEST(Encoding, Utf8TextToCp437AndBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
-        const auto got = rt::utf8ToCp437Text(c.utf8);
+        const auto got = plat::utf8ToCp437Text(c.utf8);
         EXPECT_EQ(got.text, c.cp437);
         EXPECT_EQ(got.replaced, c.replaced);
         if (c.replaced == 0) {
-            EXPECT_EQ(rt::cp437ToUtf8Text(c.cp437), c.utf8);
+            EXPECT_EQ(plat::cp437TextToUtf8(c.cp437), c.utf8);
         }
     }
 }
@@ -38,34 +38,24 @@ TEST(Encoding, Utf8TextToCp437AndBack) {
 TEST(Encoding, EveryHighCp437ByteRoundTripsThroughUtf8) {
     for (int b = 0x80; b <= 0xFF; ++b) {
         const std::string one(1, static_cast<char>(b));
-        const std::string utf8 = rt::cp437ToUtf8Text(one);
-        EXPECT_TRUE(rt::isMultibyteUtf8(utf8)) << b;
-        EXPECT_EQ(rt::utf8ToCp437Text(utf8).text, one) << b;
+        const std::string utf8 = plat::cp437TextToUtf8(one);
+        EXPECT_EQ(plat::utf8Form(utf8), plat::Utf8Form::Multibyte) << b;
+        EXPECT_EQ(plat::utf8ToCp437Text(utf8).text, one) << b;
     }
 }
 
 TEST(Encoding, MultibyteUtf8IsTodaysText) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"", false},
-        {"TALO ASCII only\r\n", false},
-        {"Caf\xC3\xA9\r\n", true},
-        {"Caf\x82\r\n", false},             // a DOS file: 0x82 alone is no UTF-8
-        {"\xC3\xA9 then \x82", false},      // valid start, broken later
-        {"\xED\xA0\x80", false},            // a surrogate
-        {"\xC0\xAF", false},                // overlong
+    using plat::Utf8Form;
+    const std::vector<std::pair<std::string, Utf8Form>> cases = {
+        {"", Utf8Form::Ascii},
+        {"TALO ASCII only\r\n", Utf8Form::Ascii},
+        {"Caf\xC3\xA9\r\n", Utf8Form::Multibyte},
+        {"Caf\x82\r\n", Utf8Form::Invalid},             // a DOS file: 0x82 alone is no UTF-8
+        {"\xC3\xA9 then \x82", Utf8Form::Invalid},      // valid start, broken later
+        {"\xED\xA0\x80", Utf8Form::Invalid},            // a surrogate
+        {"\xC0\xAF", Utf8Form::Invalid},                // overlong
     };
-    for (const auto& [bytes, want] : cases) EXPECT_EQ(rt::isMultibyteUtf8(bytes), want) << bytes;
-}
-
-TEST(Encoding, ShownNamesHaveNoControlCodes) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"TALO.DTA", "TALO.DTA"},
-        {"na\xC3\xAFve.DTA", "na\x8bve.DTA"},       // ï
-        {"\xE6\x97\xA5.DTA", "?.DTA"},              // 日
-        {"a\x1b]2;x\x07.DTA", "a?]2;x?.DTA"},
-        {"caf\x82.DTA", "caf?.DTA"},                // raw byte, not UTF-8
-    };
-    for (const auto& [fs, shown] : cases) EXPECT_EQ(rt::shownName(fs), shown) << fs;
+    for (const auto& [bytes, want] : cases) EXPECT_EQ(plat::utf8Form(bytes), want) << bytes;
 }
 
 }  // namespace

@@ -260,6 +260,18 @@ TEST(KeyDecoder, FlushResolvesOnlyWhatIsPending) {
     EXPECT_EQ(out, (std::vector<KeyEvent>{Esc, X(scan::Up)}));
 }
 
+TEST(KeyDecoder, CharacterCutOffByAFlushLeavesNothingBehind) {
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    for (const char* piece : {"\xE2\x94", "\xC3", "\xE2"}) {
+        d.feed(piece, out);
+        d.flush(out);
+    }
+    d.feed("\xC3\xA9\xE2\x94\x80", out);
+    d.flush(out);
+    EXPECT_EQ(out, (std::vector<KeyEvent>{R, R, R, C(130), C(196)}));
+}
+
 TEST(KeyDecoder, LfAfterATimedOutCrIsAnotherEnter) {
     KeyDecoder d;
     std::vector<KeyEvent> out;

@@ -129,6 +129,19 @@ protected:
         if (auto status = port.write(bytes); !status.ok()) return status;
         return port.close();
     }
+    // job(), with what it wrote to standard error.
+    std::pair<PrinterStatus, std::string> jobNoting(const std::optional<std::string>& setting,
+                                                    const std::string& bytes) {
+        const fs::path noted = dir / "stderr.txt";
+        const int savedErr = ::dup(2);
+        const int file = ::open(noted.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+        const auto status = job(setting, bytes);
+        ::dup2(savedErr, 2);
+        ::close(savedErr);
+        return {status, readFile(noted)};
+    }
     std::string kept(const std::string& file = "default-queue.pitch") {
         return readFile(state / "mnemovar" / file);
     }
@@ -194,21 +207,27 @@ TEST_F(TextPrinterTest, EachQueueKeepsItsOwnPitch) {
 TEST_F(TextPrinterTest, KeptPitchThatMakesNoSenseIsResetWithANote) {
     fs::create_directories(state / "mnemovar");
     writeFile(state / "mnemovar/default-queue.pitch", "cpi 99\n");
-    const fs::path noted = dir / "stderr.txt";
-    const int savedErr = ::dup(2);
-    const int file = ::open(noted.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, 2);
-    ::close(file);
-    const auto status = job(std::nullopt, "x");
-    ::dup2(savedErr, 2);
-    ::close(savedErr);
+    const auto [status, noted] = jobNoting(std::nullopt, "x");
     ASSERT_TRUE(status.ok()) << status.message;
     EXPECT_EQ(readFile(jobs.string() + ".args"), "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
     EXPECT_EQ(kept(), "cpi 10\n");
-    EXPECT_NE(readFile(noted).find((state / "mnemovar/default-queue.pitch").string() +
-                                   " held no pitch the printer knows; it is reset to pica (10 cpi)\n"),
+    EXPECT_NE(noted.find((state / "mnemovar/default-queue.pitch").string() +
+                         " held no pitch the printer knows; it is reset to pica (10 cpi)\n"),
               std::string::npos)
-        << readFile(noted);
+        << noted;
+}
+
+TEST_F(TextPrinterTest, NoteOnAKeptPitchSendsNoControlOfItsPath) {
+    // ESC, a C1 CSI as a raw byte and in UTF-8, and a letter whose UTF-8 holds 0x9B.
+    const fs::path home = dir / "st\x1b[2J\x9b" "31m\xc2\x9b" "32m\xc4\x9b";
+    ScopedEnv stateHome("XDG_STATE_HOME", home.string());
+    fs::create_directories(home / "mnemovar");
+    writeFile(home / "mnemovar/default-queue.pitch", "cpi 99\n");
+    const auto [status, noted] = jobNoting(std::nullopt, "x");
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_NE(noted.find((dir / "st?[2J?31m?32m\xc4\x9b/mnemovar/default-queue.pitch").string() + " held no pitch"),
+              std::string::npos)
+        << noted;
 }
 
 TEST_F(TextPrinterTest, KeptPitchThatCannotBeReadOrWrittenIsAPrinterFailure) {

@@ -5,6 +5,7 @@
 
 #include "term/charset.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 #include "term/renderer.h"
 #include "term/screen.h"
 #include "term/vt.h"

@@ -43,7 +43,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // returned unchanged. Otherwise each directory component that does not exist is replaced by
 // the directory of that name ignoring case, and the last component by the entry of that name
 // ignoring case, as DOS found "talo.dta" as "TALO.DTA". Entries are compared by the name the
-// screen shows for them (shownName), so a name listed with '?' can be typed as listed. When several entries differ only in
+// screen shows for them (SafeFor::NameOnScreen), so a name listed with '?' can be typed as listed. When several entries differ only in
 // case, the first in byte order wins, which puts the all-capitals name written under DOS
 // first. When nothing matches, the typed component stays, so the caller's open reports it.
 std::string findIgnoringCase(const std::string& path);
@@ -52,7 +52,7 @@ std::string findIgnoringCase(const std::string& path);
 // 8.3 name and a blank), filled left to right, then down. A name that does not fit one cell
 // takes as many as it needs and moves to the next line when the rest of the line is too
 // short; one longer than a line is cut to the line. Every line has at most screenWidth - 1
-// characters, so none wraps. Names show as shownName gives them. No names give the single line
+// characters, so none wraps. Names show as SafeFor::NameOnScreen gives them. No names give the single line
 // "NO FILES MATCH " followed by the pattern.
 std::vector<std::string> listingLines(const std::vector<std::string>& names,
                                       std::string_view pattern, int screenWidth);

@@ -5,6 +5,7 @@
 // line drawing through the DEC Special Graphics set, and ASCII otherwise.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,41 +28,36 @@ using HighByteTable = std::array<char32_t, 128>;
 // The keys' table for a codeset; nullopt for UTF-8, which needs no table.
 std::optional<HighByteTable> highByteTable(const std::string& codeset);
 
+// The set the terminal's G0 holds, as far as the sender knows: the one part
+// of sending glyphs that changes (only outside UTF-8). It is terminal state,
+// kept by whoever keeps the rest of it.
+enum class G0Set : std::uint8_t { Ascii, DecGraphics, Unknown };
+
 // Sends glyphs in the terminal's codeset. Never a byte 0x80-0x9F outside
-// UTF-8: those are C1 controls to an 8-bit terminal.
+// UTF-8: those are C1 controls to an 8-bit terminal. Its table of forms is
+// built once, when it is made for a codeset, and never changes: copies share
+// it. The G0 state it works on is the caller's.
 class GlyphEncoder {
 public:
     GlyphEncoder() = default;  // UTF-8
     explicit GlyphEncoder(const std::string& codeset);
 
-    bool utf8() const { return utf8_; }
+    bool utf8() const { return table_ == nullptr; }
     // The glyph (one of code page 437's), switching G0 when the glyph
     // needs the other set.
-    void append(std::string& out, char32_t glyph);
+    void append(std::string& out, char32_t glyph, G0Set& g0) const;
     // The glyph if it needs no switch from the set now in use; false if it does.
-    bool appendWithoutSwitch(std::string& out, char32_t glyph) const;
+    bool appendWithoutSwitch(std::string& out, char32_t glyph, G0Set g0) const;
     // Code page 437 text for a line of a report, in this codeset with nothing
-    // a terminal acts on: control bytes in caret notation (cp437ToReportText),
-    // line drawing in its ASCII form, as no set is switched.
+    // a terminal acts on (SafeFor::ReportLine), line drawing in its ASCII
+    // form, as no set is switched.
     std::string reportText(std::string_view cp437) const;
     // G0 back to ASCII, so that text from anyone else shows as letters.
-    void endFrame(std::string& out);
-    // The terminal's G0 is not known: the next glyph designates its set.
-    void forget() { set_ = Set::Unknown; }
+    void endFrame(std::string& out, G0Set& g0) const;
 
 private:
-    // Either: the byte shows the same in both sets.
-    enum class Set : std::uint8_t { Ascii, Dec, Either, Unknown };
-    struct Form {
-        std::string bytes;
-        Set set = Set::Ascii;
-    };
-    const Form& form(char32_t glyph) const;
-    bool fits(Set s) const { return s == set_ || (s == Set::Either && set_ != Set::Unknown); }
-
-    bool utf8_ = true;
-    std::array<Form, 256> forms_{};  // by code page 437 code
-    Set set_ = Set::Ascii;           // the terminal's G0 now
+    struct Table;
+    std::shared_ptr<const Table> table_;  // none for UTF-8
 };
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 
 #include "term/charset.h"
 #include "term/key.h"
+#include "text/utf8.h"
 
 namespace plat {
 
@@ -62,10 +63,7 @@ private:
     std::uint8_t held_ = 0;   // the character a mark may still follow
     bool dropMarks_ = false;  // marks now belong to a refused character
     std::optional<HighByteTable> high_;
-    char32_t code_ = 0;       // UTF-8: the character so far
-    int need_ = 0;            // UTF-8: continuation bytes still to come
-    std::uint8_t lo_ = 0x80;  // UTF-8: range of the next continuation byte
-    std::uint8_t hi_ = 0xBF;
+    Utf8Decoder utf8_;        // in State::Utf8: the character so far
 };
 
 }  // namespace plat

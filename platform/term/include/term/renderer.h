@@ -13,8 +13,9 @@ namespace detail {
 
 // What one terminal cell (or the two columns of a 40-column cell) shows.
 struct Drawn {
+    static constexpr std::uint8_t NoColour = 0xFF;  // colour does not show: a blank
     char32_t left = 0, right = 0;  // glyphs in the cell's terminal column(s); 0: not known
-    std::uint8_t fg = 0xFF;        // 0xFF: colour does not show (a blank)
+    std::uint8_t fg = NoColour;    // else the DOS colour
     bool operator==(const Drawn&) const = default;
 };
 
@@ -29,7 +30,11 @@ struct Shown {
     bool valid = false;  // false: contents unknown, the next frame erases first
     int width = 0;       // the model width the cells were drawn for
     int curRow = 0, curCol = 0;  // 0: not known
-    int sgrFg = -1;  // -1: attributes not known; -2: SGR 0;40; else the DOS colour on black
+    // The terminal's attributes: a DOS colour on black, or one of these.
+    static constexpr int SgrUnknown = -1;  // not known
+    static constexpr int SgrBlank = -2;    // SGR 0;40 (vt::SgrBlank)
+    int sgrFg = SgrUnknown;
+    G0Set g0 = G0Set::Ascii;  // outside UTF-8, the set G0 holds
 };
 
 }  // namespace detail
@@ -54,15 +59,18 @@ public:
     // Size of the real terminal; too small a terminal gets a notice instead.
     void setTerminalSize(int rows, int cols);
     bool terminalTooSmall() const { return termRows_ < TermRows || termCols_ < TermCols; }
-    // How glyphs reach the terminal (UTF-8 unless set).
+    // How glyphs reach the terminal (UTF-8 unless set). Its table is shared
+    // by every candidate frame; the G0 state it works on is in shown_.
     void setEncoder(GlyphEncoder encoder) { encoder_ = std::move(encoder); }
 
 private:
     void drawNotice(std::string& out);
 
+    enum class Cursor : std::uint8_t { Unknown, Hidden, Visible };
+
     detail::Shown shown_;
     std::uint64_t scrolls_ = 0;  // the model's scroll count at the last frame
-    int shownCursor_ = -1;       // -1 unknown, 0 hidden, 1 shown
+    Cursor shownCursor_ = Cursor::Unknown;
     int termRows_ = TermRows, termCols_ = TermCols;
     bool noticeShown_ = false;
     GlyphEncoder encoder_;

@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace plat {
 
@@ -14,20 +12,6 @@ char32_t cp437ToUnicode(std::uint8_t c);
 // U+0001-U+001F and U+007F map to their own codes, as the control bytes
 // they are; U+0000 gives nullopt.
 std::optional<std::uint8_t> unicodeToCp437(char32_t u);
-
-// UTF-8 of one character; a surrogate or a value past U+10FFFF gives U+FFFD.
-void appendUtf8(std::string& out, char32_t u);
-
-// Each byte's screen glyph, as UTF-8.
-std::string cp437ToUtf8(std::string_view cp437);
-
-// Code page 437 text for a report on a terminal, as UTF-8 with nothing in it
-// that a terminal acts on: control bytes 0-31 and 127 in caret notation (ESC is
-// "^[", DEL "^?"), bytes 128-255 as their glyphs, the rest as it is. For a
-// terminal in another codeset, GlyphEncoder::reportText (charset.h).
-std::string cp437ToReportText(std::string_view cp437);
-// For a control byte (0-31, 127): appends its caret notation and gives true.
-bool appendCaretNotation(std::string& out, std::uint8_t c);
 
 // On a 40-column screen drawn two terminal columns per cell: what the right
 // column of the cell shows, so lines and blocks stay joined across it.

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-namespace rt {
+namespace plat {
 
-// Code page 437 text as UTF-8: bytes below 0x80 as they are, the others as
-// the characters the PC showed for them.
-std::string cp437ToUtf8Text(std::string_view cp437);
+// Code page 437 text as UTF-8 text: bytes below 0x80 are ASCII and stay as
+// they are, control codes too; the others become the characters the PC
+// showed for them. (A byte's screen glyph, ☺ for 1, is cp437ToUnicode's.)
+std::string cp437TextToUtf8(std::string_view cp437);
 
 // UTF-8 text in code page 437. A character that has no code page 437 form,
 // and every byte that is not valid UTF-8, becomes '?' and is counted.
@@ -25,12 +26,7 @@ Cp437Text utf8ToCp437Text(std::string_view utf8);
 // one of them is Multibyte.
 enum class Utf8Form { Invalid, Ascii, Multibyte };
 Utf8Form utf8Form(std::string_view bytes);
-inline bool isMultibyteUtf8(std::string_view bytes) { return utf8Form(bytes) == Utf8Form::Multibyte; }
 
 inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
-// A name as the screen shows it: a file system name (UTF-8) in code page
-// 437, with '?' for what cannot be shown, control characters included.
-std::string shownName(std::string_view fsName);
-
-}  // namespace rt
+}  // namespace plat
