@@ -35,7 +35,27 @@ std::string firstLine(int fd) {
     return line;
 }
 
+std::vector<std::string> splitWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (true) {
+        pos = text.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos) break;
+        std::size_t end = text.find_first_of(" \t", pos);
+        if (end == std::string_view::npos) end = text.size();
+        words.emplace_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
 }  // namespace
+
+OpenedRoute CommandRoute::open(std::string_view commandLine) {
+    const auto words = splitWords(commandLine);
+    if (words.empty()) return {nullptr, PrinterStatus::device(DeviceError::GeneralFailure, "no command after |")};
+    return start(words);
+}
 
 OpenedRoute CommandRoute::start(const std::vector<std::string>& words) {
     std::unique_ptr<CommandRoute> route(new CommandRoute());

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 #include "os/ways_out.h"
 #include "routes.h"
@@ -11,33 +10,10 @@ namespace plat {
 
 namespace {
 
-std::vector<std::string> splitWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t pos = 0;
-    while (true) {
-        pos = text.find_first_not_of(" \t", pos);
-        if (pos == std::string_view::npos) break;
-        std::size_t end = text.find_first_of(" \t", pos);
-        if (end == std::string_view::npos) end = text.size();
-        words.emplace_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return words;
-}
-
 // The route a value of LPT1 names, opened.
 OpenedRoute openRoute(std::string_view setting) {
-    if (setting.empty()) return SpoolerRoute::open("");
-    if (setting.starts_with("lp:")) {
-        const std::string queue(setting.substr(3));
-        if (!isQueueName(queue)) return {nullptr, PrinterStatus::device(DeviceError::GeneralFailure, "no queue name after lp:")};
-        return SpoolerRoute::open(queue);
-    }
-    if (setting.front() == '|') {
-        const auto words = splitWords(setting.substr(1));
-        if (words.empty()) return {nullptr, PrinterStatus::device(DeviceError::GeneralFailure, "no command after |")};
-        return CommandRoute::start(words);
-    }
+    if (setting.empty() || setting.starts_with("lp:")) return SpoolerRoute::open(setting);
+    if (setting.front() == '|') return CommandRoute::open(setting.substr(1));
     return DeviceRoute::open(std::string(setting));
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "os/descriptor.h"
@@ -43,6 +44,8 @@ private:
 // |COMMAND ARGS: the command reads the job on its standard input.
 class CommandRoute final : public PrinterRoute {
 public:
+    // What follows the bar: words split at blanks, without a shell.
+    static OpenedRoute open(std::string_view commandLine);
     static OpenedRoute start(const std::vector<std::string>& words);
     ~CommandRoute() override;
     PrinterStatus write(std::string_view bytes) override;
@@ -65,7 +68,8 @@ private:
 // spooler as UTF-8 text, at the pitch it keeps between runs.
 class SpoolerRoute final : public PrinterRoute {
 public:
-    static OpenedRoute open(const std::string& queue);  // empty: the default queue
+    // setting: "lp:QUEUE", or empty for the default queue.
+    static OpenedRoute open(std::string_view setting);
     PrinterStatus write(std::string_view bytes) override;  // taken whole, printed at close
     PrinterStatus close() override;
 
@@ -77,8 +81,5 @@ private:
     bool rewrite_ = false;  // the kept pitch made no sense
     std::string bytes_;
 };
-
-// Whether CUPS takes this as a queue name: printable, no blank, / \ ? ' " or #, at most 127 bytes.
-bool isQueueName(std::string_view name);
 
 }  // namespace plat

@@ -13,6 +13,9 @@
 
 namespace plat {
 
+namespace {
+
+// Whether CUPS takes this as a queue name: printable, no blank, / \ ? ' " or #, at most 127 bytes.
 bool isQueueName(std::string_view name) {
     if (name.empty() || name.size() > 127) return false;
     for (const char ch : name) {
@@ -21,8 +24,6 @@ bool isQueueName(std::string_view name) {
     }
     return true;
 }
-
-namespace {
 
 // Text for a message on the terminal: control bytes shown as '?'.
 std::string shown(std::string_view text) {
@@ -34,7 +35,10 @@ std::string shown(std::string_view text) {
 
 }  // namespace
 
-OpenedRoute SpoolerRoute::open(const std::string& queue) {
+OpenedRoute SpoolerRoute::open(std::string_view setting) {
+    const std::string queue(setting.substr(setting.empty() ? 0 : 3));
+    if (!setting.empty() && !isQueueName(queue))
+        return {nullptr, PrinterStatus::device(DeviceError::GeneralFailure, "no queue name after lp:")};
     const auto path = pitchStatePath(queue);
     if (!path) return {nullptr, PrinterStatus::device(DeviceError::GeneralFailure, "no home folder to keep its pitch in")};
     const StoredPitch stored = readPitch(*path);
