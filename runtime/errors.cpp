@@ -4,37 +4,40 @@
 
 namespace rt {
 
-int errorNumberFor(int errnum) {
-    switch (errnum) {
-    case ENOENT:
-        return err::FileNotFound;
-    case ENOTDIR:
-        return err::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ELOOP:
-    case ETXTBSY:
-    case EBUSY:
-        return err::PathFileAccessError;
-    case EROFS:
-        return err::PermissionDenied;
-    case ENAMETOOLONG:
-    case EILSEQ:
-        return err::BadFileName;
-    case EMFILE:
-    case ENFILE:
-        return err::TooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return err::DiskFull;
-    case ENOMEM:
-        return err::OutOfMemory;
-    default:
-        return err::DeviceIOError;
-    }
+namespace {
+
+using Shape = SystemErrorReport::Shape;
+
+// The errno values each report stands for, 0 ending the list.
+struct Row {
+    int errnums[7];
+    SystemErrorReport report;
+};
+const Row Table[] = {
+    {{ENOENT}, {err::FileNotFound, "File not found: ", Shape::Name}},
+    {{ENOTDIR}, {err::PathNotFound, "Path not found: ", Shape::Name}},
+    {{EACCES, EPERM, EISDIR, ELOOP, ETXTBSY, EBUSY},
+     {err::PathFileAccessError, "Path/File access error: ", Shape::NameAndWhy}},
+    {{EROFS}, {err::PermissionDenied, "Permission denied: ", Shape::NameAndWhy}},
+    {{ENAMETOOLONG, EILSEQ}, {err::BadFileName, "Bad file name: ", Shape::NameAndWhy}},
+    {{EMFILE, ENFILE}, {err::TooManyFiles, "Too many files open: ", Shape::NameAndWhy}},
+    {{ENOSPC, EDQUOT, EFBIG}, {err::DiskFull, "Disk full writing ", Shape::NameAndWhy}},
+    {{ENOMEM}, {err::OutOfMemory, "Out of memory: ", Shape::Name}},
+};
+const SystemErrorReport AnyOther{err::DeviceIOError, "Device I/O error ", Shape::DoingNameAndWhy};
+
+}  // namespace
+
+const SystemErrorReport& systemErrorReport(int errnum) {
+    for (const Row& row : Table)
+        for (const int e : row.errnums) {
+            if (e == 0) break;
+            if (e == errnum) return row.report;
+        }
+    return AnyOther;
 }
+
+int errorNumberFor(int errnum) { return systemErrorReport(errnum).number; }
 
 int printerErrorNumber(const plat::PrinterStatus& status, bool opening) {
     if (status.kind != plat::PrinterStatus::Kind::Device) return err::DeviceIOError;

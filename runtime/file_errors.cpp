@@ -15,22 +15,19 @@ using plat::SafeFor;
 using plat::safeText;
 
 RuntimeError fileError(int error, Doing doing, std::string_view name) {
-    const std::string file = safeText(name, SafeFor::ErrorMessage);
-    const std::string why = std::string(" (") + std::strerror(error) + ")";
-    const int number = error == EINVAL && doing == Doing::Opening ? err::BadFileName : errorNumberFor(error);
-    switch (number) {
-    case err::FileNotFound: return {number, "File not found: " + file};
-    case err::PathNotFound: return {number, "Path not found: " + file};
-    case err::PathFileAccessError: return {number, "Path/File access error: " + file + why};
-    case err::PermissionDenied: return {number, "Permission denied: " + file + why};
-    case err::BadFileName: return {number, "Bad file name: " + file + why};
-    case err::TooManyFiles: return {number, "Too many files open: " + file + why};
-    case err::DiskFull: return {number, "Disk full writing " + file + why};
-    case err::OutOfMemory: return {number, "Out of memory: " + file};
-    default: break;
+    // At an open, a name the file system calls invalid is a bad name, as one
+    // not valid in its encoding is.
+    const SystemErrorReport& report = systemErrorReport(error == EINVAL && doing == Doing::Opening ? EILSEQ : error);
+    std::string message = report.words;
+    if (report.shape == SystemErrorReport::Shape::DoingNameAndWhy)
+        message += doing == Doing::Opening ? "opening " : doing == Doing::Reading ? "reading " : "writing ";
+    message += safeText(name, SafeFor::ErrorMessage);
+    switch (report.shape) {
+    case SystemErrorReport::Shape::Name: break;
+    case SystemErrorReport::Shape::NameAndWhy: message += std::string(" (") + std::strerror(error) + ")"; break;
+    case SystemErrorReport::Shape::DoingNameAndWhy: message += std::string(": ") + std::strerror(error); break;
     }
-    const char* verb = doing == Doing::Opening ? "opening " : doing == Doing::Reading ? "reading " : "writing ";
-    return {number, "Device I/O error " + std::string(verb) + file + ": " + std::strerror(error)};
+    return {report.number, message};
 }
 
 RuntimeError notRegular(std::string_view name) {

@@ -1,10 +1,16 @@
 #include "os/process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "os/ways_out.h"
@@ -48,6 +54,34 @@ std::vector<std::string> programCandidates(const std::string& program,
 
 namespace {
 
+// Tries each candidate path of words[0] that exists with attempt(path, argv),
+// which gives 0 once the program runs or the errno of its failure. A file
+// without an interpreter line is run by /bin/sh, as the shell would run it.
+template <class Attempt>
+StartResult startFirstFound(const std::vector<std::string>& words, Attempt attempt) {
+    if (words.empty()) return {false, ENOENT};
+    std::vector<char*> argv;
+    for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const char* path = std::getenv("PATH");
+    StartResult result{false, ENOENT};
+    for (std::string& candidate :
+         programCandidates(words.front(), path ? std::optional<std::string>(path) : std::nullopt)) {
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) != 0) continue;  // not here
+        int error = attempt(candidate.c_str(), argv.data());
+        if (error == 0) return {true, 0};
+        if (error == ENOEXEC) {
+            std::vector<char*> shArgv = {const_cast<char*>("sh"), candidate.data()};
+            shArgv.insert(shArgv.end(), argv.begin() + 1, argv.end());
+            if (attempt("/bin/sh", shArgv.data()) == 0) return {true, 0};
+        }
+        // Found, but it would not start: say why, unless a later one starts.
+        if (!result.found) result = {true, error};
+    }
+    return result;
+}
+
 // The signals the next program must find at their defaults, for as long as
 // this one tries to become it.
 class StartedProgramSignals {
@@ -67,28 +101,125 @@ private:
     sighandler_t saved_[NSIG] = {};
 };
 
+// The started programs running now, for endChildPrograms.
+std::atomic<pid_t> running[4];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void track(pid_t pid) {
+    waysOut::addHook(endChildPrograms);
+    for (auto& slot : running) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, pid)) return;
+    }
+}
+
+void untrack(pid_t pid) {
+    for (auto& slot : running) {
+        pid_t mine = pid;
+        if (slot.compare_exchange_strong(mine, 0)) return;
+    }
+}
+
+// How a started program's standard streams and signals are set up.
+class SpawnSetup {
+public:
+    explicit SpawnSetup(const ChildStreams& streams) {
+        posix_spawn_file_actions_init(&actions_);
+        wire(streams.in, 0, O_RDONLY);
+        wire(streams.out, 1, O_WRONLY);
+        wire(streams.err, 2, O_WRONLY);
+        posix_spawnattr_init(&attr_);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr_, &none);
+        posix_spawnattr_setsigdefault(&attr_, &waysOut::defaultInStartedPrograms());
+        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attr() const { return &attr_; }
+
+private:
+    void wire(int fd, int stream, int nullMode) {
+        if (fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions_, fd, stream);
+        else
+            posix_spawn_file_actions_addopen(&actions_, stream, "/dev/null", nullMode, 0);
+    }
+
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attr_;
+};
+
 }  // namespace
 
 StartResult execProgram(const std::string& program) {
     const StartedProgramSignals defaults;
-    const char* path = std::getenv("PATH");
-    StartResult result{false, ENOENT};
-    for (const std::string& candidate :
-         programCandidates(program, path ? std::optional<std::string>(path) : std::nullopt)) {
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) != 0) continue;  // not here
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execv(candidate.c_str(), argv);
-        int error = errno;
-        if (error == ENOEXEC) {
-            // No interpreter line: a shell script, as the shell itself would run it.
-            char* shArgv[] = {const_cast<char*>("sh"), const_cast<char*>(candidate.c_str()), nullptr};
-            execv("/bin/sh", shArgv);
-        }
-        // Found, but it would not start: say why, unless a later one starts.
-        if (!result.found) result = {true, error};
+    return startFirstFound({program}, [](const char* path, char* const* argv) {
+        ::execv(path, argv);
+        return errno;
+    });
+}
+
+ChildProgram ChildProgram::start(const std::vector<std::string>& words, const ChildStreams& streams) {
+    const SpawnSetup setup(streams);
+    ChildProgram child;
+    // Signals wait until the program is known to endChildPrograms.
+    const SignalsHeld held;
+    child.failure_ = startFirstFound(words, [&](const char* path, char* const* argv) {
+        return ::posix_spawn(&child.pid_, path, setup.actions(), setup.attr(), argv, environ);
+    });
+    if (child.failure_.found && child.failure_.error == 0)
+        track(child.pid_);
+    else
+        child.pid_ = -1;
+    return child;
+}
+
+ChildProgram::ChildProgram(ChildProgram&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), failure_(other.failure_) {}
+
+ChildProgram& ChildProgram::operator=(ChildProgram&& other) noexcept {
+    if (this != &other) {
+        if (running()) wait();
+        pid_ = std::exchange(other.pid_, -1);
+        failure_ = other.failure_;
     }
-    return result;
+    return *this;
+}
+
+ChildProgram::~ChildProgram() {
+    if (running()) wait();
+}
+
+int ChildProgram::wait() {
+    if (!running()) return -1;
+    // Waited for without reaping first, so that endChildPrograms never
+    // signals a process id that has been given to another process.
+    siginfo_t info{};
+    int got;
+    do got = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    while (got < 0 && errno == EINTR);
+    untrack(pid_);
+    int status = 0;
+    pid_t done;
+    do done = ::waitpid(pid_, &status, 0);
+    while (done < 0 && errno == EINTR);
+    pid_ = -1;
+    return done < 0 ? -1 : status;
+}
+
+void endChildPrograms() noexcept {
+    const int saved = errno;
+    for (auto& slot : running)
+        if (const pid_t pid = slot.load(); pid > 0) ::kill(pid, SIGTERM);
+    errno = saved;
 }
 
 }  // namespace plat

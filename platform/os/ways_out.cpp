@@ -61,15 +61,7 @@ void collectEndingSignals() {
 void onEnding(int sig) {
     runHooks();
     if (breakStatus_ >= 0 && (sig == SIGINT || sig == SIGQUIT)) _exit(breakStatus_);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    raise(sig);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, sig);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);  // ends the process here
+    takeDefaultAction(sig);  // ends the process here
 }
 
 void catchSignal(int sig) {
@@ -104,6 +96,19 @@ void addHook(Hook hook) {
 void runHooks() noexcept {
     for (auto& slot : hooks_)
         if (const Hook hook = slot.load()) hook();
+}
+
+void takeDefaultAction(int sig) noexcept {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+    // Blocked while its handler runs: let it through now.
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
 }
 
 void catchEndings() {

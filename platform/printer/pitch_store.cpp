@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/descriptor.h"
+#include "os/replacement_file.h"
+
 namespace plat {
 
 namespace {
@@ -20,26 +23,6 @@ int makeFolders(const std::string& path) {
         if (::mkdir(folder.c_str(), 0700) < 0 && errno != EEXIST) return errno;
     }
     return 0;
-}
-
-int writeWhole(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : ENOSPC;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-int syncFolder(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    const int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int result = ::fsync(fd) < 0 ? errno : 0;
-    ::close(fd);
-    return result;
 }
 
 }  // namespace
@@ -78,23 +61,22 @@ std::optional<PrinterPitch> parsePitch(std::string_view text) {
 
 StoredPitch readPitch(const std::string& path) {
     StoredPitch stored;
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    Descriptor file;
+    do file.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    while (!file && errno == EINTR);
+    if (!file) {
         if (errno != ENOENT) stored.error = errno;
         return stored;
     }
     std::string text;
     char buf[64];
     while (text.size() <= sizeof buf) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(file.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) stored.error = errno;
         if (n <= 0) break;
         text.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     if (stored.error != 0) return stored;
     if (const auto pitch = parsePitch(text))
         stored.pitch = *pitch;
@@ -105,18 +87,7 @@ StoredPitch readPitch(const std::string& path) {
 
 int storePitch(const std::string& path, PrinterPitch pitch) {
     if (const int e = makeFolders(path)) return e;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    int result = writeWhole(fd, formatPitch(pitch));
-    if (result == 0 && ::fsync(fd) < 0) result = errno;
-    if (::close(fd) < 0 && result == 0 && errno != EINTR) result = errno;
-    if (result == 0 && ::rename(temp.c_str(), path.c_str()) < 0) result = errno;
-    if (result != 0) {
-        ::unlink(temp.c_str());
-        return result;
-    }
-    return syncFolder(path);
+    return replaceFile(path, formatPitch(pitch), 0600);
 }
 
 }  // namespace plat

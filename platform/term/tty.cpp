@@ -76,14 +76,9 @@ void install(int sig, void (*handler)(int)) {
 void onStop(int) {
     int saved = errno;
     restoreNow(true);
-    std::signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);
-    // Let the stop happen here. In an orphaned process group the kernel
+    // The stop happens here. In an orphaned process group the kernel
     // discards it, and the program simply goes on.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    waysOut::takeDefaultAction(SIGTSTP);
     install(SIGTSTP, onStop);
     notify(Continued);
     errno = saved;

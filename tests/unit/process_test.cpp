@@ -1,14 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "os/descriptor.h"
 #include "os/process.h"
+#include "os/ways_out.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
+using testing_support::readFile;
 
 TEST(ProgramCandidates, EmptyElementsAreSkippedNeverTheCurrentFolder) {
     struct Case {
@@ -36,6 +48,92 @@ TEST(ProgramCandidates, NoPathAtAllUsesTheSystemDefault) {
     const Paths got = plat::programCandidates("sh", std::nullopt);
     ASSERT_FALSE(got.empty());
     for (const std::string& p : got) EXPECT_EQ(p.front(), '/') << p;
+}
+
+// A started program is looked for as the hand-off looks for one, and a file
+// without an interpreter line runs as the shell would run it.
+TEST(ChildProgram, IsLookedForAsTheHandOffLooksForOne) {
+    struct Case {
+        std::string label, program;
+        bool runs, found;
+        int error;  // when found and not run
+    };
+    testing_support::TempDir temp;
+    const fs::path here = temp.path() / "here", bin = temp.path() / "bin", ran = temp.path() / "ran";
+    fs::create_directories(here);
+    fs::create_directories(bin);
+    const std::string marks = "echo \"$0 $*\" > " + ran.string() + "\n";
+    testing_support::writeScript(here / "in-here", marks);
+    testing_support::writeScript(bin / "on-path", marks);
+    testing_support::writeFile(bin / "no-interpreter-line", marks);
+    fs::permissions(bin / "no-interpreter-line", fs::perms::owner_all);
+    testing_support::writeFile(bin / "not-executable", marks);
+    const std::vector<Case> cases = {
+        {"on the path", "on-path", true, true, 0},
+        {"in the current folder, an empty element of the path", "in-here", false, false, ENOENT},
+        {"with a slash, as it stands", "./in-here", true, true, 0},
+        {"no interpreter line", "no-interpreter-line", true, true, 0},
+        {"not executable", "not-executable", false, true, EACCES},
+    };
+    const testing_support::CurrentDir cwd(here);
+    const testing_support::ScopedEnv path("PATH", ":" + bin.string() + ":");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(ran);
+        auto child = plat::ChildProgram::start({c.program, "one", "two"}, {});
+        ASSERT_EQ(child.running(), c.runs);
+        if (!c.runs) {
+            EXPECT_EQ(child.failure().found, c.found);
+            EXPECT_EQ(child.failure().error, c.error);
+            continue;
+        }
+        const int status = child.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_NE(readFile(ran).find(" one two\n"), std::string::npos) << readFile(ran);
+    }
+}
+
+
+// Its standard streams are the descriptors given, /dev/null for the others;
+// it starts with no signal blocked (start holds them in this process) and
+// with those a program must find at their defaults not ignored.
+TEST(ChildProgram, GetsItsStreamsAndSignalsAtTheirDefaults) {
+    testing_support::TempDir temp;
+    const auto output = [&](const std::string& name) {
+        return plat::Descriptor(::open((temp.path() / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    };
+    const fs::path script = testing_support::writeScript(temp.path() / "streams.sh",
+                                                         "cat >&2\n"
+                                                         "where=$(readlink /proc/$$/fd/1)\n"
+                                                         "echo \" $where\" >&2\n");
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    plat::Descriptor readEnd(ends[0]), writeEnd(ends[1]);
+    {
+        const plat::Descriptor err = output("streams");
+        plat::ChildProgram child = plat::ChildProgram::start({script.string()}, {readEnd.get(), -1, err.get()});
+        ASSERT_TRUE(child.running());
+        readEnd.reset();
+        ASSERT_EQ(::write(writeEnd.get(), "job", 3), 3);
+        writeEnd.reset();
+        const int status = child.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(child.running());
+    }
+    EXPECT_EQ(readFile(temp.path() / "streams"), "job /dev/null\n");
+
+    plat::waysOut::writeFailuresAreErrors();  // SIGPIPE and SIGXFSZ ignored here
+    {
+        const plat::Descriptor out = output("signals");
+        plat::ChildProgram::start({"grep", "^Sig\\(Blk\\|Ign\\)", "/proc/self/status"}, {-1, out.get(), -1});
+    }  // waited for as it goes
+    const std::string said = readFile(temp.path() / "signals");
+    const auto mask = [&](const std::string& name) {
+        const auto at = said.find(name + ":\t");
+        return at == std::string::npos ? ~0ull : std::stoull(said.substr(at + name.size() + 2), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigBlk"), 0u) << said;
+    EXPECT_EQ(mask("SigIgn") & ((1ull << (SIGPIPE - 1)) | (1ull << (SIGXFSZ - 1))), 0u) << said;
 }
 
 }  // namespace

@@ -1,17 +1,35 @@
-#include "printer/pitch_store.h"
+// The text printer of a spooler queue: the Epson bytes it reads, and the
+// jobs it hands to lp at the pitch it keeps.
 #include "printer/epson.h"
+#include "printer/port.h"
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/scoped_env.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
+namespace fs = std::filesystem;
+using plat::DeviceError;
 using plat::interpretEpson;
 using plat::PrinterPitch;
+using plat::PrinterPort;
+using plat::PrinterStatus;
+using Kind = PrinterStatus::Kind;
+using testing_support::readFile;
+using testing_support::ScopedEnv;
+using testing_support::writeFile;
 
 // All the bytes of a literal, NULs included.
 template <std::size_t N>
@@ -109,33 +127,177 @@ TEST(TextPrinter, OtherCommandsAreSkippedWhole) {
     EXPECT_EQ(interpretEpson(bytes("x\x1bK\x10\0MP"), Pica).text, "x");
 }
 
-TEST(PrinterState, FileTextReadsBack) {
-    for (const int base : {10, 12, 15})
-        for (const bool condensed : {false, true}) {
-            const PrinterPitch pitch{base, condensed};
-            EXPECT_EQ(plat::parsePitch(plat::formatPitch(pitch)), pitch) << plat::formatPitch(pitch);
-        }
-    EXPECT_EQ(plat::formatPitch(Elite), "cpi 12\n");
-    for (const std::string bad : {"", "cpi 12", "cpi 11\n", "cpi 12\ncpi 12\n", "CPI 12\n", "cpi 12 condensed \n"})
-        EXPECT_FALSE(plat::parsePitch(bad)) << bad;
-}
+// A text printer: LPT1 unset, empty or lp:QUEUE, with a stand-in lp that
+// notes its arguments and its input, and the pitch kept in the scratch folder.
+class TextPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(bin);
+        writeFile(bin / "lp",
+                  "#!/bin/sh\n"
+                  "echo \"$*\" >> " + jobs.string() + ".args\n"
+                  "cat >> " + jobs.string() + "\n"
+                  "echo 'request id is fake-1 (0 file(s))'\n");
+        fs::permissions(bin / "lp", fs::perms::owner_all);
+    }
 
-TEST(PrinterState, FileOfEachQueueUnderTheUsersStateFolder) {
+    // Sends the bytes as one job; its close status.
+    PrinterStatus job(const std::optional<std::string>& setting, const std::string& bytes) {
+        ScopedEnv lpt1("LPT1", setting);
+        auto port = PrinterPort::open();
+        if (!port.openStatus().ok()) return port.openStatus();
+        if (auto status = port.write(bytes); !status.ok()) return status;
+        return port.close();
+    }
+    // job(), with what it wrote to standard error.
+    std::pair<PrinterStatus, std::string> jobNoting(const std::optional<std::string>& setting,
+                                                    const std::string& bytes) {
+        const fs::path noted = dir / "stderr.txt";
+        const int savedErr = ::dup(2);
+        const int file = ::open(noted.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+        const auto status = job(setting, bytes);
+        ::dup2(savedErr, 2);
+        ::close(savedErr);
+        return {status, readFile(noted)};
+    }
+    std::string kept(const std::string& file = "default-queue.pitch") {
+        return readFile(state / "mnemovar" / file);
+    }
+
+    testing_support::TempDir temp;
+    const fs::path dir = temp.path();
+    const fs::path bin = dir / "bin";
+    const fs::path jobs = dir / "jobs";
+    const fs::path state = dir / "state";
+    ScopedEnv path_{"PATH", bin.string() + ":" + std::getenv("PATH")};
+    ScopedEnv stateHome_{"XDG_STATE_HOME", state.string()};
+};
+
+TEST_F(TextPrinterTest, JobsGoToLpAsUtf8TextAtTheKeptPitch) {
     struct Case {
-        std::optional<std::string> stateHome;
-        std::string queue, path;
+        std::optional<std::string> setting;
+        std::string name, queueArgs, stateFile;
     };
     const std::vector<Case> cases = {
-        {"/s", "", "/s/mnemovar/default-queue.pitch"},
-        {"/s/", "office", "/s/mnemovar/queue-office.pitch"},
-        {std::nullopt, "", "/h/.local/state/mnemovar/default-queue.pitch"},
-        {"", "", "/h/.local/state/mnemovar/default-queue.pitch"},
-        {"relative/state", "q", "/h/.local/state/mnemovar/queue-q.pitch"},
+        {std::nullopt, "printer LPT1 (default queue)", "", "default-queue.pitch"},
+        {"", "printer LPT1 (default queue)", "", "default-queue.pitch"},
+        {"lp:office-2", "printer LPT1 (lp:office-2)", "-d office-2 ", "queue-office-2.pitch"},
     };
-    testing_support::ScopedEnv home("HOME", "/h");
     for (const auto& c : cases) {
-        testing_support::ScopedEnv stateHome("XDG_STATE_HOME", c.stateHome);
-        EXPECT_EQ(plat::pitchStatePath(c.queue), c.path) << c.stateHome.value_or("(unset)");
+        SCOPED_TRACE(c.name);
+        fs::remove_all(state);
+        fs::remove(jobs);
+        fs::remove(jobs.string() + ".args");
+        {
+            ScopedEnv lpt1("LPT1", c.setting);
+            EXPECT_EQ(PrinterPort::open().messagePrefix(), c.name);
+        }
+        // Commands alone set the pitch and print nothing.
+        ASSERT_TRUE(job(c.setting, "\x1bM").ok());
+        EXPECT_FALSE(fs::exists(jobs));
+        EXPECT_EQ(kept(c.stateFile), "cpi 12\n");
+
+        const auto status = job(c.setting, "Caf\x82\r\n\xB0 \xAB\r\n");
+        ASSERT_TRUE(status.ok()) << status.message;
+        EXPECT_EQ(readFile(jobs), "Café\n░ ½\n");
+        EXPECT_EQ(readFile(jobs.string() + ".args"),
+                  c.queueArgs + "-o document-format=text/plain -o cpi=12 -o lpi=6\n");
+
+        ASSERT_TRUE(job(c.setting, "\x1b@x").ok());
+        EXPECT_EQ(kept(c.stateFile), "cpi 10\n");
+        EXPECT_EQ(readFile(jobs.string() + ".args"),
+                  c.queueArgs + "-o document-format=text/plain -o cpi=12 -o lpi=6\n" +
+                  c.queueArgs + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    }
+}
+
+TEST_F(TextPrinterTest, EachQueueKeepsItsOwnPitch) {
+    ASSERT_TRUE(job("lp:a", "\x1bg").ok());
+    ASSERT_TRUE(job("lp:b", "\x0f").ok());
+    ASSERT_TRUE(job("lp:a", "x").ok());
+    ASSERT_TRUE(job("lp:b", "y").ok());
+    ASSERT_TRUE(job(std::nullopt, "z").ok());
+    EXPECT_EQ(readFile(jobs.string() + ".args"),
+              "-d a -o document-format=text/plain -o cpi=15 -o lpi=6\n"
+              "-d b -o document-format=text/plain -o cpi=17 -o lpi=6\n"
+              "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    EXPECT_FALSE(fs::exists(state / "mnemovar/default-queue.pitch"));
+}
+
+TEST_F(TextPrinterTest, KeptPitchThatMakesNoSenseIsResetWithANote) {
+    fs::create_directories(state / "mnemovar");
+    writeFile(state / "mnemovar/default-queue.pitch", "cpi 99\n");
+    const auto [status, noted] = jobNoting(std::nullopt, "x");
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(readFile(jobs.string() + ".args"), "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    EXPECT_EQ(kept(), "cpi 10\n");
+    EXPECT_NE(noted.find((state / "mnemovar/default-queue.pitch").string() +
+                         " held no pitch the printer knows; it is reset to pica (10 cpi)\n"),
+              std::string::npos)
+        << noted;
+}
+
+TEST_F(TextPrinterTest, NoteOnAKeptPitchSendsNoControlOfItsPath) {
+    // ESC, a C1 CSI as a raw byte and in UTF-8, and a letter whose UTF-8 holds 0x9B.
+    const fs::path home = dir / "st\x1b[2J\x9b" "31m\xc2\x9b" "32m\xc4\x9b";
+    ScopedEnv stateHome("XDG_STATE_HOME", home.string());
+    fs::create_directories(home / "mnemovar");
+    writeFile(home / "mnemovar/default-queue.pitch", "cpi 99\n");
+    const auto [status, noted] = jobNoting(std::nullopt, "x");
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_NE(noted.find((dir / "st?[2J?31m?32m\xc4\x9b/mnemovar/default-queue.pitch").string() + " held no pitch"),
+              std::string::npos)
+        << noted;
+}
+
+TEST_F(TextPrinterTest, KeptPitchThatCannotBeReadOrWrittenIsAPrinterFailure) {
+    struct Case {
+        std::string label, stateHome, setting;
+        bool atOpen;
+        int errnum;
+        std::string says;
+    };
+    fs::create_directories(state / "mnemovar/default-queue.pitch");
+    writeFile(dir / "plain", "");
+    const std::vector<Case> cases = {
+        {"a folder in its place", state.string(), "", true, EISDIR, "cannot read its pitch from "},
+        {"no folder can be made", "/proc/self/mnemovar-test", "", false, ENOENT, "cannot keep its pitch in "},
+        {"a file in the way", (dir / "plain").string(), "lp:q", true, ENOTDIR, "cannot read its pitch from "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedEnv stateHome("XDG_STATE_HOME", c.stateHome);
+        ScopedEnv lpt1("LPT1", c.setting);
+        auto port = PrinterPort::open();
+        PrinterStatus failure = port.openStatus();
+        if (!c.atOpen) {
+            ASSERT_TRUE(failure.ok()) << failure.message;
+            ASSERT_TRUE(port.write("\x1bM").ok());
+            failure = port.close();
+        }
+        EXPECT_EQ(failure.kind, Kind::System);
+        EXPECT_EQ(failure.number, c.errnum);
+        EXPECT_NE(failure.message.find(c.says + c.stateHome), std::string::npos) << failure.message;
+    }
+}
+
+TEST_F(TextPrinterTest, QueueAndSpoolerFailuresNameTheQueueAndWhatLpSaid) {
+    writeFile(bin / "lp", "#!/bin/sh\ncat > /dev/null\necho 'lp: Error - The printer or class does not exist.' >&2\nexit 1\n");
+    const auto refused = job("lp:gone", "x");
+    EXPECT_EQ(refused.kind, Kind::Device);
+    EXPECT_EQ(refused.number, static_cast<int>(DeviceError::WriteFault));
+    EXPECT_EQ(refused.message, "printer LPT1 (lp:gone): write fault (the job was not accepted: lp exited with "
+                               "status 1: lp: Error - The printer or class does not exist.)");
+    // The job did not print, so the pitch it set is not kept.
+    EXPECT_FALSE(job("lp:gone", "\x1bMx").ok());
+    EXPECT_FALSE(fs::exists(state / "mnemovar/queue-gone.pitch"));
+
+    for (const std::string bad : {"lp:", "lp:two words", "lp:a/b", "lp:a\x1b"}) {
+        const auto status = job(bad, "x");
+        EXPECT_EQ(status.number, static_cast<int>(DeviceError::GeneralFailure)) << bad;
+        EXPECT_NE(status.message.find("no queue name after lp:"), std::string::npos) << status.message;
     }
 }
 

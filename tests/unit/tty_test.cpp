@@ -1,5 +1,6 @@
-// Every way out of the program puts the terminal back and removes the
-// temporary file of a save under way; run in a child on a pseudo-terminal.
+// Every way out of the program puts the terminal back, removes the temporary
+// file of a save under way and lets the notes held for after the screen out;
+// run in a child on a pseudo-terminal.
 #include "term/tty.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "os/notes.h"
 #include "os/ways_out.h"
 #include "term/vt.h"
 #include "runtime/files.h"
@@ -33,6 +35,9 @@ bool sameModes(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// Held, as the console holds notes while it draws, until the terminal is put back.
+const std::string HeldNote = "mnemovar: a note held for after the screen\n";
+
 struct Ending {
     int status = 0;       // from waitpid
     std::string screen;   // what the child wrote to the terminal
@@ -42,9 +47,10 @@ struct Ending {
 };
 
 // In a child with a pseudo-terminal as its terminal: sets the terminal up,
-// starts a save of TALO.DTA in folder, then ends by how.
+// holds a note, starts a save of TALO.DTA in folder, then ends by how. Its
+// standard error is a pipe, or with errorsOnTerminal the terminal too.
 Ending endChild(const fs::path& folder, const std::function<void()>& how,
-                const std::function<void()>& first = [] {}) {
+                const std::function<void()>& first = [] {}, bool errorsOnTerminal = false) {
     Ending ending;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -58,11 +64,13 @@ Ending endChild(const fs::path& folder, const std::function<void()>& how,
     if (::pipe(errors) != 0) return ending;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(errors[1], STDERR_FILENO);
+        ::dup2(errorsOnTerminal ? slave : errors[1], STDERR_FILENO);
         first();
         plat::waysOut::endOnOutOfMemory("out of memory\n", 7);
         plat::waysOut::catchEndings();
         plat::tty::setup(slave, slave);
+        plat::holdNotes();
+        plat::note(HeldNote);
         auto save = rt::OutputFile::create((folder / "TALO.DTA").string());
         save.writeLine("NEW");
         how();
@@ -119,6 +127,7 @@ TEST_F(TtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
         ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status;
         EXPECT_EQ(WTERMSIG(e.status), sig);
         expectPutBack(e);
+        EXPECT_EQ(e.errors, HeldNote);
     }
 }
 
@@ -127,6 +136,20 @@ TEST_F(TtyTest, TerminatePutsTheTerminalBackThenAborts) {
     ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status;
     EXPECT_EQ(WTERMSIG(e.status), SIGABRT);
     expectPutBack(e);
+    // The runtime's own report of the terminate follows.
+    EXPECT_EQ(e.errors.rfind(HeldNote, 0), 0u) << e.errors;
+}
+
+// On a terminal that is also the standard error, the note stands below the
+// screen, after the terminal is put back.
+TEST_F(TtyTest, HeldNotesComeOutAfterTheTerminalIsPutBack) {
+    const Ending e = endChild(dir.path(), [] { ::kill(::getpid(), SIGTERM); }, [] {}, true);
+    ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status;
+    expectPutBack(e);
+    const auto restored = e.screen.rfind(plat::vt::restore());
+    const auto note = e.screen.find("mnemovar: a note held for after the screen");
+    ASSERT_NE(note, std::string::npos) << e.screen;
+    EXPECT_GT(note, restored) << e.screen;
 }
 
 TEST_F(TtyTest, OutOfMemoryPutsTheTerminalBackAndReports) {
@@ -139,7 +162,7 @@ TEST_F(TtyTest, OutOfMemoryPutsTheTerminalBackAndReports) {
     });
     ASSERT_TRUE(WIFEXITED(e.status)) << e.status;
     EXPECT_EQ(WEXITSTATUS(e.status), 7);
-    EXPECT_EQ(e.errors, "out of memory\n");
+    EXPECT_EQ(e.errors, HeldNote + "out of memory\n");
     expectPutBack(e);
 }
 

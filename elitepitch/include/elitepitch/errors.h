@@ -1,5 +1,5 @@
 #pragma once
-#include "printer/port.h"
+#include "printer/status.h"
 
 namespace elitepitch {
 

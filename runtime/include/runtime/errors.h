@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "printer/port.h"
+#include "printer/status.h"
 
 namespace rt {
 
@@ -46,12 +46,24 @@ public:
     using RuntimeError::RuntimeError;
 };
 
-// The error number a call the system refused with this errno is reported with:
+// How a call the system refused with an errno is reported, from the one
+// table of errno values (errors.cpp):
 //   53 file not found; 76 path not found; 75 path/file access error (permission refused, a
 //   directory or other non-regular file, too many symbolic links, busy); 70 permission denied
 //   (read-only file system, the write-protected disk); 64 bad file name (too long, not valid in
 //   the file system's encoding); 67 too many files open; 61 disk full; 7 out of memory;
 //   57 device I/O error for anything else.
+struct SystemErrorReport {
+    // What the message holds after its words: the name; the name and the
+    // system's text in brackets; what was being done, the name and the
+    // system's text ("opening X: why").
+    enum class Shape { Name, NameAndWhy, DoingNameAndWhy };
+    int number;
+    const char* words;  // "File not found: "
+    Shape shape;
+};
+const SystemErrorReport& systemErrorReport(int errnum);
+// Its number alone.
 int errorNumberFor(int errnum);
 
 // The error number a printer failure is reported with; a printer that is not

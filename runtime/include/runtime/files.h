@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "os/descriptor.h"
+#include "os/replacement_file.h"
 #include "runtime/errors.h"
 #include "runtime/names.h"
 
@@ -60,15 +62,15 @@ private:
 };
 
 // A file being saved. The lines go to a hidden temporary file next to the target
-// (".NAME.XXXXXX"), which close() puts in the target's place; until then, and whenever the
-// save fails or the object is destroyed unclosed, the earlier file stays as it was. The
-// temporary file is registered (platform/temporary_files.h) so that a terminating signal
-// removes it too. A target that is a symbolic link has the file it points to replaced.
-// The save is made in place instead when the target has other hard links (they keep seeing
-// one file) or when its folder refuses a new file but the file itself is writable: close()
-// then reserves the new size first, so that a full disk fails before a byte changes, and
-// writes, truncates and syncs. Writing beyond a file size limit raises SIGXFSZ: the program
-// must ignore that signal to get error 61 instead.
+// (".NAME.XXXXXX"), which close() puts in the target's place in one step
+// (plat::ReplacementFile); until then, and whenever the save fails or the object is
+// destroyed unclosed, the earlier file stays as it was, and every way out of the program
+// removes the temporary file. A target that is a symbolic link has the file it points to
+// replaced. The save is made in place instead when the target has other hard links (they
+// keep seeing one file) or when its folder refuses a new file but the file itself is
+// writable: close() then reserves the new size first, so that a full disk fails before a
+// byte changes, and writes, truncates and syncs. Writing beyond a file size limit raises
+// SIGXFSZ: the program must ignore that signal to get error 61 instead.
 class OutputFile {
 public:
     static OutputFile create(const std::string& name);
@@ -94,19 +96,19 @@ private:
     };
     enum class State { Open, Closed, Failed };
 
-    OutputFile(std::string name, std::string target, std::string temporary, int fd,
-               std::optional<Earlier> earlier);
+    OutputFile(std::string name, std::optional<Earlier> earlier);
     static OutputFile createInPlace(const std::string& name, const std::string& target, Earlier earlier);
-    bool inPlace() const { return temporary_.empty(); }
+    bool inPlace() const { return inPlace_.valid(); }
+    int fd() const { return inPlace() ? inPlace_.get() : replacement_.fd(); }
     void flush();
+    void closeReplacing();
     void closeInPlace();
     [[noreturn]] void fail(int error);
     void discard() noexcept;
 
     std::string name_;
-    std::string target_;
-    std::string temporary_;
-    int fd_ = -1;
+    plat::ReplacementFile replacement_;  // the new file, unless the save is in place
+    plat::Descriptor inPlace_;           // the target itself, in place
     std::string buffer_;
     std::optional<Earlier> earlier_;
     State state_ = State::Closed;

@@ -38,9 +38,20 @@ public:
         const int result = ::close(std::exchange(fd_, -1));
         return result == 0 || errno == EINTR ? 0 : errno;
     }
+    // Puts what was written on the disk: 0 or the errno. A file that cannot
+    // be synced (EINVAL: a pipe, a file system without sync) counts as synced.
+    int sync() const {
+        if (::fsync(fd_) == 0 || errno == EINVAL) return 0;
+        return errno;
+    }
 
 private:
     int fd_ = -1;
 };
+
+// Takes fd, moved past 0-2 first when it is one of them, so that a closed
+// standard stream is never taken; invalid, with errno set, when fd was
+// invalid or could not be moved.
+Descriptor aboveStdio(int fd);
 
 }  // namespace plat

@@ -3,23 +3,64 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace plat {
 
-// The paths execProgram tries for a program, in order. A name with a slash
-// is taken as it stands; a bare name is looked up in each element of path
+// The paths a program is looked for at, in order. A name with a slash is
+// taken as it stands; a bare name is looked up in each element of path
 // (PATH's value). An empty element, or an empty path, never stands for the
 // current folder; with no PATH at all the system's default path is used.
 std::vector<std::string> programCandidates(const std::string& program,
                                            const std::optional<std::string>& path);
 
-// Why execProgram came back.
+// Why a program did not start.
 struct StartResult {
     bool found;  // false: no such program on any candidate path
     int error;   // when found: the errno of the failed start
 };
 
-// Replaces this process with the named program, passing no arguments. Returns
+// Replaces this process with the named program, passing no arguments, with
+// the signals of waysOut::defaultInStartedPrograms at their defaults. Returns
 // only when it did not happen.
 StartResult execProgram(const std::string& program);
+
+// Where a started program's standard streams go: a descriptor of this
+// process, or -1 for /dev/null.
+struct ChildStreams {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// A program this one started, until it is waited for. It finds the signals
+// of waysOut::defaultInStartedPrograms at their defaults and none blocked,
+// and every way out of this process ends it (SIGTERM) while it runs.
+class ChildProgram {
+public:
+    ChildProgram() = default;
+    // Starts words[0], looked for as execProgram looks for a program, with
+    // words as its arguments and this process's environment. Check running().
+    static ChildProgram start(const std::vector<std::string>& words, const ChildStreams& streams);
+
+    ChildProgram(ChildProgram&& other) noexcept;
+    ChildProgram& operator=(ChildProgram&& other) noexcept;
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+    ~ChildProgram();  // waits for it
+
+    bool running() const { return pid_ > 0; }
+    // Why start failed.
+    const StartResult& failure() const { return failure_; }
+    // Waits for its end: the wait status, or -1 when it could not be had.
+    int wait();
+
+private:
+    pid_t pid_ = -1;
+    StartResult failure_{false, 0};
+};
+
+// Ends the started programs still running (SIGTERM); async-signal-safe.
+void endChildPrograms() noexcept;
 
 }  // namespace plat

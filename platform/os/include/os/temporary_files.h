@@ -1,8 +1,8 @@
 #pragma once
-// The temporary files of saves under way, so that a way out that skips the
-// program's own clean-up (a terminating signal, std::terminate) can still
-// remove them: the first file registered adds removeAll to the hooks of
-// waysOut.
+// The temporary files of replacements under way (replacement_file.h), so that
+// a way out that skips the program's own clean-up (a terminating signal,
+// std::terminate) can still remove them: the first file registered adds
+// removeAll to the hooks of waysOut.
 #include <string>
 
 namespace plat::temporaryFiles {

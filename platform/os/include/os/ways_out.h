@@ -31,6 +31,11 @@ void addHook(Hook hook);
 // Runs the hooks now; async-signal-safe.
 void runHooks() noexcept;
 
+// From a handler of sig: sig's default action now, as if nobody caught it
+// (the process ends or stops there). Returns when the action lets the
+// process go on, with sig's handler reset to the default. Async-signal-safe.
+void takeDefaultAction(int sig) noexcept;
+
 // From now on each signal whose default action ends the process (unless it
 // was ignored when the program started) runs the hooks and then ends the
 // process by the same signal, so that its exit status is the true one;

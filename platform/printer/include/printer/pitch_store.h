@@ -26,7 +26,7 @@ struct StoredPitch {
 };
 StoredPitch readPitch(const std::string& path);
 
-// Replaces the file in one step (a new file renamed over it, both synced),
+// Replaces the file in one step (os/replacement_file.h), made for the user alone,
 // making its folders as needed; 0 or the errno of the step that failed.
 int storePitch(const std::string& path, PrinterPitch pitch);
 
