@@ -6,7 +6,8 @@ namespace drill {
 
 namespace {
 
-// The line naming the default file, put together from its pieces.
+// The line naming the default file, put together from its pieces as the old
+// program printed it: the quotes are character 34 between them.
 std::string defaultFileLine() {
     const char quote = 34;
     return std::string("         defaults  when  creating or reading the file  ") + quote +

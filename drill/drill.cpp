@@ -1,5 +1,6 @@
 #include "drill/fold_case.h"
 #include "drill/operations.h"
+#include "drill/prompts.h"
 
 namespace drill {
 
@@ -105,7 +106,6 @@ void runDrill(rt::Runtime& run, PairStore& store) {
             waitForKey(run);
         }
     }
-    tally = DrillTally{};
     run.clear();
 }
 

@@ -1,4 +1,5 @@
 #include "drill/operations.h"
+#include "drill/prompts.h"
 
 namespace drill {
 

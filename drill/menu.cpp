@@ -7,6 +7,7 @@
 #include <string>
 
 #include "drill/operations.h"
+#include "drill/prompts.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
@@ -81,13 +82,13 @@ void drawMenu(rt::Runtime& run) {
         static_cast<int>(rt::roundNumber(40.0f - static_cast<float>(title.size()) * 0.5f));
     putAt(run, 1, titleCol, title);
 
-    run.setColour(10, 0);
+    run.setColour(10);
     for (int i = 0; i < 3; ++i) putAt(run, 2 + i, 8, Introduction[i]);
-    run.setColour(14, 0);
+    run.setColour(14);
     for (const Item& item : Items) putAt(run, item.row, item.col, item.text);
 
     run.locate(22, 5);
-    run.setColour(11, 0);
+    run.setColour(11);
     run.print(std::string("    WHAT NUMBER DO YOU WISH TO RUN (Then press <ENTER ") +
              static_cast<char>(ArrowLeft) + static_cast<char>(CornerUpLeft) + " > )");
 }
@@ -96,7 +97,7 @@ void drawMenu(rt::Runtime& run) {
 // A file or printer operation that failed: its message in the text colour on
 // the line after the last one shown, then the continue prompt.
 void showFailure(rt::Runtime& run, const std::string& message) {
-    run.setColour(14, 0);
+    run.setColour(14);
     if (run.screen().cursorCol() != 1 || run.screen().cursorParked()) run.printLine();
     run.printLine(message);
     waitForKey(run);
@@ -121,8 +122,6 @@ void startOperation(int number, rt::Runtime& run, PairStore& store) {
     }
 }
 
-}  // namespace
-
 void rejectChoice(rt::Runtime& run) {
     run.beep();
     run.setColour(15);
@@ -138,23 +137,27 @@ void confirmQuit(rt::Runtime& run) {
     run.setColour(12);
     run.printLine();
     run.print("    YOU PRESSED THE `Q' KEY, DO YOU REALLY WANT TO END (Y/N)? ");
-    const std::string key = run.waitKey();
-    run.printLine(key);
-    if (key == "Y" || key == "y") {
-        run.setColour(14, 0);
+    const plat::Key key = run.waitKey();
+    run.printLine(key.text());  // an extended key shows as its NUL and scan code
+    if (key.is('Y') || key.is('y')) {
+        run.setColour(14);
         run.clear();
         run.handOff(Launcher);
     }
     run.setColour(14);
 }
 
+}  // namespace
+
 void mainMenu(rt::Runtime& run, PairStore& store) {
     for (;;) {
         drawMenu(run);
         const std::string choice = run.inputItem("");
-        run.setColour(14, 0);
+        run.setColour(14);
         if (!choice.empty() && choice[0] == 'Q') confirmQuit(run);
         if (!choice.empty() && choice[0] == 'q') confirmQuit(run);
+        // Single precision on purpose, as the old program kept every number:
+        // so 7.0000001 is 7 and starts choice 7.
         const float value = static_cast<float>(rt::valueOfText(choice));
         if (value < 1 || value > 7) {
             rejectChoice(run);

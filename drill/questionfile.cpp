@@ -1,8 +1,10 @@
-#include <memory>
 #include <string>
+#include <string_view>
 
 #include "drill/file_names.h"
 #include "drill/operations.h"
+#include "drill/prompts.h"
+#include "drill/question_codec.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/names.h"
@@ -39,75 +41,30 @@ void showSaveScreen(rt::Runtime& run) {
     run.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
 }
 
-// A file from today's editors (valid UTF-8 with a multi-byte character, a
-// byte-order mark included) is read as UTF-8; any other is code page 437.
-// Gives the number of characters that had no code page 437 form.
-std::size_t decodeText(PairStore& store) {
-    const auto count = static_cast<std::size_t>(store.pairCount);
-    bool multibyte = false;
-    for (std::size_t k = 1; k <= count; ++k) {
-        for (const std::string* text : {&store.questions[k], &store.answers[k]}) {
-            const plat::Utf8Form form = plat::utf8Form(*text);
-            if (form == plat::Utf8Form::Invalid) {
-                store.fileText = FileText::Cp437;
-                return 0;
-            }
-            multibyte = multibyte || form == plat::Utf8Form::Multibyte;
-        }
-    }
-    if (!multibyte) {
-        store.fileText = FileText::Cp437;
-        return 0;
-    }
-    store.fileText = FileText::Utf8;
-    if (count > 0 && store.questions[1].starts_with(plat::Utf8Bom)) {
-        store.fileText = FileText::Utf8WithBom;
-        store.questions[1].erase(0, plat::Utf8Bom.size());
-    }
-    std::size_t replaced = 0;
-    for (std::size_t k = 1; k <= count; ++k) {
-        for (std::string* text : {&store.questions[k], &store.answers[k]}) {
-            auto decoded = plat::utf8ToCp437Text(*text);
-            *text = std::move(decoded.text);
-            replaced += decoded.replaced;
-        }
-    }
-    return replaced;
-}
-
-// A line as the pairs' file holds it.
-std::string fileLine(const PairStore& store, const std::string& text) {
-    return store.fileText == FileText::Cp437 ? text : plat::cp437TextToUtf8(text);
-}
-
 // A question file is opened only by a name that stays in the current folder.
 void refuseNameOutsideFolder(const std::string& name) {
     if (!rt::staysInFolder(name))
         throw rt::RuntimeError(rt::err::BadFileName, "Bad file name: " + name + " (outside the current folder)");
 }
 
-// Reads the pairs of the file from slot 1; true when the store filled up
-// before the file ended.
-bool readPairs(const std::string& name, PairStore& into) {
+// The pairs of the file, as many as the store holds; the file is read only
+// as far as they go.
+DecodedFile readQuestionFile(const std::string& name) {
     rt::InputFile file = rt::InputFile::open(name);
-    for (float slot = 1;; slot += 1) {
-        const auto k = static_cast<std::size_t>(slot);
-        into.questions[k] = file.readLine();
-        into.answers[k] = file.readLine();
-        const bool atEnd = file.atEnd();
-        if (atEnd || slot == PairStore::Capacity) {
-            file.close();
-            into.pairCount = slot;
-            return !atEnd;
-        }
+    QuestionDecoder decoder(file.name(), PairStore::Capacity);
+    for (;;) {
+        const std::string_view bytes = file.read();
+        if (bytes.empty() || !decoder.feed(bytes)) break;
     }
+    file.close();
+    return decoder.finish();
 }
 
 }  // namespace
 
 void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     run.setWidth(80);
-    run.setColour(14, 0);
+    run.setColour(14);
     run.clear();
     run.listFiles("*.DTA");
     run.printLine();
@@ -116,24 +73,20 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     run.present();
 
     refuseNameOutsideFolder(name);
-    // The file goes into a store of its own; the pairs in memory change only
-    // once all of it is read.
-    auto loaded = std::make_unique<PairStore>();
-    const bool full = readPairs(name, *loaded);
-    const std::size_t replaced = decodeText(*loaded);
-    for (float k = 1; k <= loaded->pairCount; k += 1) {
-        const auto slot = static_cast<std::size_t>(k);
-        store.questions[slot] = std::move(loaded->questions[slot]);
-        store.answers[slot] = std::move(loaded->answers[slot]);
+    // The pairs in memory change only once all of the file is read.
+    DecodedFile loaded = readQuestionFile(name);
+    for (std::size_t k = 0; k < loaded.pairs.size(); ++k) {
+        store.questions[k + 1] = std::move(loaded.pairs[k].question);
+        store.answers[k + 1] = std::move(loaded.pairs[k].answer);
     }
-    store.pairCount = loaded->pairCount;
-    store.fileText = loaded->fileText;
-    if (full) {
+    store.pairCount = static_cast<float>(loaded.pairs.size());
+    store.fileText = loaded.text;
+    if (loaded.moreFollowed) {
         run.printLine();
         run.printLine("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY; THE REST WERE NOT LOADED.");
         waitForKey(run);
     }
-    if (replaced > 0) {
+    if (const std::size_t replaced = loaded.replaced; replaced > 0) {
         run.printLine();
         run.printLine(std::to_string(replaced) + " CHARACTER" + (replaced == 1 ? "" : "S") +
                       " WITH NO PC FORM SHOWN AS ?");
@@ -160,11 +113,11 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     refuseNameOutsideFolder(name);
     rt::OutputFile file = rt::OutputFile::create(name);
     run.present();
+    QuestionEncoder encoder(store.fileText);
     for (float k = 1; k <= store.pairCount; k += 1) {
-        const std::string& question = store.questions[static_cast<std::size_t>(k)];
-        const bool bom = k == 1 && store.fileText == FileText::Utf8WithBom;
-        file.writeLine((bom ? std::string(plat::Utf8Bom) : std::string()) + fileLine(store, question));
-        file.writeLine(fileLine(store, store.answers[static_cast<std::size_t>(k)]));
+        const auto slot = static_cast<std::size_t>(k);
+        file.writeLine(encoder.line(store.questions[slot]));
+        file.writeLine(encoder.line(store.answers[slot]));
     }
     file.close();
 }

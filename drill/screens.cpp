@@ -4,6 +4,7 @@
 
 #include "drill/documentation_text.h"
 #include "drill/operations.h"
+#include "drill/prompts.h"
 #include "drill/version.h"
 #include "runtime/text.h"
 
@@ -65,10 +66,10 @@ void printLines(rt::Runtime& run, const std::vector<std::string>& lines) {
 
 void titleScreen(rt::Runtime& run) {
     run.setWidth(40);
-    run.setColour(14, 0);
+    run.setColour(14);
     run.clear();
     for (const TitleText& t : titleTexts()) {
-        run.setColour(t.colour, 0);
+        run.setColour(t.colour);
         if (t.hidesCursor) {
             run.locate(t.row, t.col, false);
         } else {

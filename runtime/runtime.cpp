@@ -1,11 +1,11 @@
 #include "runtime/runtime.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "term/failures.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/names.h"
 #include "runtime/text.h"
 
 namespace rt {
@@ -29,11 +29,9 @@ void Runtime::setWidth(int columns) {
     screen().setWidth(columns);
 }
 
-void Runtime::setColour(int foreground, int background) {
-    if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
-        throw RuntimeError(err::IllegalFunctionCall, "Illegal function call: colour " +
-                                                         std::to_string(foreground) + "," +
-                                                         std::to_string(background));
+void Runtime::setColour(int foreground) {
+    if (foreground < 0 || foreground > 31)
+        throw RuntimeError(err::IllegalFunctionCall, "Illegal function call: colour " + std::to_string(foreground));
     screen().setColour(foreground & 15);
 }
 
@@ -68,16 +66,7 @@ void Runtime::present() { console_.present(); }
 
 void Runtime::pause(std::chrono::milliseconds length) { console_.pause(length); }
 
-std::string Runtime::pollKey() {
-    try {
-        auto k = console_.pollKey();
-        return k ? k->text() : std::string();
-    } catch (const plat::KeyboardEnded& e) {
-        throw FatalError(err::InputPastEnd, std::string("Input past end: ") + e.what());
-    }
-}
-
-std::string Runtime::waitKey() { return nextKey(console_).text(); }
+plat::Key Runtime::waitKey() { return nextKey(console_); }
 
 std::string Runtime::inputLine() {
     plat::TextScreen& s = screen();

@@ -127,36 +127,6 @@ std::string itemFromLine(std::string_view line) {
     return std::string(item.substr(0, item.find_last_not_of(' ') + 1));
 }
 
-std::string leftPart(std::string_view s, int n) {
-    if (n < 0) illegal("LEFT$", "with a negative length");
-    return std::string(s.substr(0, static_cast<std::size_t>(n)));
-}
-
-std::string rightPart(std::string_view s, int n) {
-    if (n < 0) illegal("RIGHT$", "with a negative length");
-    const auto keep = std::min(s.size(), static_cast<std::size_t>(n));
-    return std::string(s.substr(s.size() - keep));
-}
-
-std::string midPart(std::string_view s, int start, int length) {
-    if (start < 1) illegal("MID$", "with a start before the first character");
-    if (length < -1) illegal("MID$", "with a negative length");
-    const auto from = static_cast<std::size_t>(start - 1);
-    if (from >= s.size()) return {};
-    return std::string(s.substr(from, length == -1 ? std::string_view::npos
-                                                   : static_cast<std::size_t>(length)));
-}
-
-int firstCode(std::string_view s) {
-    if (s.empty()) illegal("ASC", "of an empty string");
-    return static_cast<unsigned char>(s.front());
-}
-
-std::string charOfCode(int code) {
-    if (code < 0 || code > 255) illegal("CHR$", "of a code outside 0-255");
-    return std::string(1, static_cast<char>(code));
-}
-
 std::string repeated(int n, std::uint8_t c) {
     if (n < 0) illegal("STRING$", "with a negative count");
     return std::string(static_cast<std::size_t>(n), static_cast<char>(c));

@@ -177,14 +177,6 @@ Key TerminalConsole::nextQueued() {
     return k;
 }
 
-std::optional<Key> TerminalConsole::pollKey() {
-    if (keys_.empty()) readInput(false);
-    if (!keys_.empty()) return nextQueued();
-    draw();
-    if (ended_) throw KeyboardEnded("the keyboard input ended");
-    return std::nullopt;
-}
-
 Key TerminalConsole::waitKey() {
     for (;;) {
         if (!keys_.empty()) return nextQueued();

@@ -18,7 +18,7 @@ namespace {
 
 class DrillTest : public ProgramTest {
 protected:
-    void drill() { run([&] { drill::runDrill(rt, *store); }); }
+    void drill() { run([&] { drill::runDrill(runtime, *store); }); }
     bool showsCorrect() { return row(9) == std::string(24, ' ') + "GREAT....YOU GOT IT !"; }
     std::string scoreLine() { return row(13); }
 };
@@ -76,7 +76,7 @@ TEST_F(DrillTest, RepliesJudgedByTheItemRules) {
         testing_support::ProgramHarness h;
         h.setPairs({{"Q", c.answer}});
         h.con.typeLine(c.reply);
-        h.run([&] { drill::runDrill(h.rt, *h.store); });
+        h.run([&] { drill::runDrill(h.runtime, *h.store); });
         bool correct = h.row(9) == std::string(24, ' ') + "GREAT....YOU GOT IT !";
         EXPECT_EQ(correct, c.correct) << "answer [" << c.answer << "] reply [" << c.reply << "]";
     }
@@ -162,7 +162,7 @@ TEST_F(DrillTest, ELeavesAtOnceAtAnyTryWithoutTheAnswer) {
         h.con.type("unread");
         bool returned = false;
         h.run([&] {
-            drill::runDrill(h.rt, *h.store);
+            drill::runDrill(h.runtime, *h.store);
             returned = true;
         });
         EXPECT_TRUE(returned) << tries;
@@ -177,7 +177,7 @@ TEST_F(DrillTest, EmptyStoreAsksNothing) {
     con.type("x");
     bool returned = false;
     run([&] {
-        drill::runDrill(rt, *store);
+        drill::runDrill(runtime, *store);
         returned = true;
     });
     EXPECT_TRUE(returned);
@@ -195,7 +195,7 @@ TEST_F(DrillTest, TheEndOfARunClearsAndCountsStartAgainNextRun) {
     bothRight();
     bool returned = false;
     run([&] {
-        drill::runDrill(rt, *store);
+        drill::runDrill(runtime, *store);
         returned = true;
     });
     EXPECT_TRUE(returned);
@@ -206,7 +206,7 @@ TEST_F(DrillTest, TheEndOfARunClearsAndCountsStartAgainNextRun) {
     bothRight();
     returned = false;
     run([&] {
-        drill::runDrill(rt, *store);
+        drill::runDrill(runtime, *store);
         returned = true;
     });
     EXPECT_TRUE(returned);
@@ -224,9 +224,9 @@ TEST_F(DrillTest, ScoreAfterARunLeftWithE) {
     con.typeLine("a");
     con.type(" ");
     con.typeLine("E");
-    run([&] { drill::runDrill(rt, *store); });
+    run([&] { drill::runDrill(runtime, *store); });
     con.typeLine("a");
-    run([&] { drill::runDrill(rt, *store); });
+    run([&] { drill::runDrill(runtime, *store); });
     EXPECT_EQ(scoreLine(), "OUT OF  1 QUESTIONS, YOU HAVE CORRECTLY ANSWERED  1 OF THEM.");
 }
 

@@ -14,7 +14,7 @@ protected:
         con.type(" ");
         for (const std::string& l : lines) con.typeLine(l);
     }
-    void enter() { run([&] { drill::enterPairs(rt, *store); }); }
+    void enter() { run([&] { drill::enterPairs(runtime, *store); }); }
 };
 
 const char* Footer = " WHEN YOU HAVE FINISHED ENTERING DATA, ENTER A 0 TO GO ON TO NEXT STAGE.";

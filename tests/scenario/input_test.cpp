@@ -11,15 +11,15 @@ class InputTest : public ProgramTest {
 protected:
     std::string line;
     void readLine() {
-        run([&] { line = rt.inputLine(); });
+        run([&] { line = runtime.inputLine(); });
     }
 };
 
 }  // namespace
 
 TEST_F(InputTest, EchoesAtTheCursorAndEndsAtTheStartOfTheNextLine) {
-    rt.setColour(11);
-    rt.locate(5, 10);
+    runtime.setColour(11);
+    runtime.locate(5, 10);
     con.typeLine("abc");
     readLine();
     EXPECT_EQ(line, "abc");
@@ -51,14 +51,14 @@ TEST_F(InputTest, EditingKeys) {
         for (const plat::Key& k : c.keys) h.con.press(k);
         h.con.press(plat::Key::character(13));
         std::string got;
-        h.run([&] { got = h.rt.inputLine(); });
+        h.run([&] { got = h.runtime.inputLine(); });
         EXPECT_EQ(got, c.line) << c.what;
         EXPECT_EQ(h.row(1), c.line) << c.what;  // what shows is what was kept
     }
 }
 
 TEST_F(InputTest, BackspaceAcrossAWrappedRow) {
-    rt.locate(3, 79);
+    runtime.locate(3, 79);
     con.type("abc");
     con.press(plat::Key::character(8));
     con.press(plat::Key::character(8));
@@ -81,17 +81,18 @@ TEST_F(InputTest, LongestLineIs255AndAKeyPastItBeeps) {
 TEST_F(InputTest, ItemShowsThePromptAndAQuestionMark) {
     con.typeLine("  \"a, b\" c");
     std::string item;
-    run([&] { item = rt.inputItem("NAME"); });
+    run([&] { item = runtime.inputItem("NAME"); });
     EXPECT_EQ(item, "a, b");
     EXPECT_EQ(row(1), "NAME?   \"a, b\" c");
 }
 
-TEST_F(InputTest, PollNeverWaitsAndKeysHaveTheirDosText) {
-    EXPECT_EQ(rt.pollKey(), "");
+TEST_F(InputTest, KeysComeAsTheKeyboardGaveThemWithTheirDosText) {
     con.press(plat::Key::extended(plat::scan::Up));
     con.type("q");
-    EXPECT_EQ(rt.pollKey(), std::string("\0H", 2));
-    EXPECT_EQ(rt.waitKey(), "q");
+    const plat::Key up = runtime.waitKey();
+    EXPECT_EQ(up, plat::Key::extended(plat::scan::Up));
+    EXPECT_EQ(up.text(), std::string("\0H", 2));
+    EXPECT_EQ(runtime.waitKey().text(), "q");
 }
 
 TEST_F(InputTest, ServicesRefuseWhatTheScreenCannotDo) {
@@ -103,11 +104,12 @@ TEST_F(InputTest, ServicesRefuseWhatTheScreenCannotDo) {
         {"row 26", [](rt::Runtime& r) { r.locate(26, 1); }},
         {"column 81", [](rt::Runtime& r) { r.locate(1, 81); }},
         {"colour 32", [](rt::Runtime& r) { r.setColour(32); }},
+        {"colour -1", [](rt::Runtime& r) { r.setColour(-1); }},
     };
     for (const Case& c : cases) {
         int number = 0;
         try {
-            c.call(rt);
+            c.call(runtime);
         } catch (const rt::RuntimeError& e) {
             number = e.number();
         }

@@ -179,15 +179,25 @@ TEST_F(MenuTest, DeclinedQuitIsRejectedWithASecondBeep) {
 }
 
 TEST_F(MenuTest, AnswerKeyIsEchoedBeforeTheNote) {
-    con.typeLine("quit");
-    con.type("n");
-    runMenu();
-    const plat::TextScreen& during = con.all(Kind::Pause)[0]->screen;
-    // The lines after the choice scrolled the screen: the note ends up on row 23.
-    EXPECT_EQ(testing_support::trimmedRow(during, 22),
-              "    YOU PRESSED THE `Q' KEY, DO YOU REALLY WANT TO END (Y/N)? n");
-    EXPECT_EQ(testing_support::trimmedRow(during, 23),
-              "  YOU MUST ENTER A NUMBER FROM 1 TO 7...OR ENTER `Q' TO QUIT.");
+    struct Case {
+        plat::Key key;
+        std::string echo;
+    } cases[] = {
+        {plat::Key::character('n'), "n"},
+        {plat::Key::extended(plat::scan::Up), std::string("\0H", 2)},  // its NUL and scan code
+    };
+    for (const Case& c : cases) {
+        Menu t;
+        t.con.typeLine("quit");
+        t.con.press(c.key);
+        t.runMenu();
+        const plat::TextScreen& during = t.con.all(Kind::Pause)[0]->screen;
+        // The lines after the choice scrolled the screen: the note ends up on row 23.
+        EXPECT_EQ(testing_support::trimmedRow(during, 22),
+                  "    YOU PRESSED THE `Q' KEY, DO YOU REALLY WANT TO END (Y/N)? " + c.echo);
+        EXPECT_EQ(testing_support::trimmedRow(during, 23),
+                  "  YOU MUST ENTER A NUMBER FROM 1 TO 7...OR ENTER `Q' TO QUIT.");
+    }
 }
 
 TEST_F(MenuTest, StoreSurvivesEveryPassOfTheMenu) {

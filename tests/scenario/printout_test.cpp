@@ -35,7 +35,7 @@ protected:
     // Answers the question and runs the printout to its end.
     void print(const std::string& answer) {
         con.typeLine(answer);
-        run([&] { drill::printPairs(rt, *store); });
+        run([&] { drill::printPairs(runtime, *store); });
     }
     // An executable shell script in the test's folder.
     fs::path script(const std::string& name, const std::string& body) {
@@ -56,7 +56,7 @@ private:
 TEST_F(PrintoutTest, ExplanationScreenAndPromptInYellow) {
     con.screen().write("left over from the menu");
     con.type("y");
-    run([&] { drill::printPairs(rt, *store); });
+    run([&] { drill::printPairs(runtime, *store); });
     const std::vector<std::string> rows = {
         "",
         "",
@@ -100,7 +100,7 @@ TEST_F(PrintoutTest, OnlyNOrNAloneDeclines) {
         testing_support::ProgramHarness t;
         t.setPairs({{"Capital of France?", "Paris"}});
         t.con.typeLine(c.answer);
-        t.run([&] { drill::printPairs(t.rt, *t.store); });
+        t.run([&] { drill::printPairs(t.runtime, *t.store); });
         EXPECT_EQ(t.con.keysLeft(), 0u);
         if (c.prints)
             EXPECT_EQ(printed(), pairLines(1, "Capital of France?", "Paris"));
@@ -162,7 +162,7 @@ TEST_F(PrintoutTest, NoPairsPrintsNothingAndNeverOpensThePrinter) {
         usePrinter(setting);
         testing_support::ProgramHarness t;
         t.con.typeLine("Y");
-        EXPECT_NO_THROW(t.run([&] { drill::printPairs(t.rt, *t.store); }));
+        EXPECT_NO_THROW(t.run([&] { drill::printPairs(t.runtime, *t.store); }));
     }
     EXPECT_FALSE(fs::exists(printerFile));
     EXPECT_FALSE(fs::exists(marks));
@@ -178,7 +178,7 @@ TEST_F(PrintoutTest, OnePrintoutIsOneJob) {
     EXPECT_EQ(readFile(out), job + job);
 }
 
-TEST_F(PrintoutTest, PrinterFailuresEndTheRunNamingThePrinter) {
+TEST_F(PrintoutTest, PrinterFailuresAreErrorsNamingThePrinter) {
     struct Case {
         std::string label;
         std::string setting;
@@ -198,7 +198,7 @@ TEST_F(PrintoutTest, PrinterFailuresEndTheRunNamingThePrinter) {
         t.setPairs({{"q1", "a1"}, {"q2", "a2"}});
         t.con.typeLine("Y");
         try {
-            drill::printPairs(t.rt, *t.store);
+            drill::printPairs(t.runtime, *t.store);
             ADD_FAILURE() << "the printout counted as printed";
         } catch (const rt::RuntimeError& e) {
             EXPECT_EQ(e.number(), c.number);

@@ -24,17 +24,17 @@ class QuestionFileTest : public ProgramTest {
 protected:
     void save(const std::string& answer) {
         con.typeLine(answer);
-        run([&] { drill::saveQuestionFile(rt, *store); });
+        run([&] { drill::saveQuestionFile(runtime, *store); });
     }
     // Loads, then lets the drill run into the end of the script.
     void load(const std::string& answer) {
         con.typeLine(answer);
-        run([&] { drill::loadQuestionFile(rt, *store); });
+        run([&] { drill::loadQuestionFile(runtime, *store); });
     }
     int loadError(const std::string& answer) {
         con.typeLine(answer);
         try {
-            drill::loadQuestionFile(rt, *store);
+            drill::loadQuestionFile(runtime, *store);
         } catch (const rt::RuntimeError& e) {
             lastError = e.what();
             return e.number();
@@ -184,7 +184,7 @@ TEST_F(QuestionFileTest, LoadReadsDosFiles) {
         testing_support::ProgramHarness h;
         writeFile("DOS.DTA", c.bytes);
         h.con.typeLine("DOS");
-        h.run([&] { drill::loadQuestionFile(h.rt, *h.store); });
+        h.run([&] { drill::loadQuestionFile(h.runtime, *h.store); });
         EXPECT_EQ(h.store->pairCount, c.pairs) << c.what;
         EXPECT_EQ(h.store->questions[1], "q1") << c.what;
         EXPECT_EQ(h.store->answers[1], "a1") << c.what;
@@ -207,7 +207,7 @@ TEST_F(QuestionFileTest, FilesThatEndTooSoonEndTheRun) {
         int number = 0;
         std::string message;
         try {
-            drill::loadQuestionFile(h.rt, *h.store);
+            drill::loadQuestionFile(h.runtime, *h.store);
         } catch (const rt::RuntimeError& e) {
             number = e.number();
             message = e.what();
@@ -250,8 +250,8 @@ TEST_F(QuestionFileTest, NamesLeadingOutOfTheFolderAreBadFileNames) {
         int number = 0;
         std::string message;
         try {
-            if (c.saving) drill::saveQuestionFile(h.rt, *h.store);
-            else drill::loadQuestionFile(h.rt, *h.store);
+            if (c.saving) drill::saveQuestionFile(h.runtime, *h.store);
+            else drill::loadQuestionFile(h.runtime, *h.store);
         } catch (const rt::RuntimeError& e) {
             number = e.number();
             message = e.what();
@@ -276,7 +276,7 @@ TEST_F(QuestionFileTest, LoadingFewerPairsShrinksTheCountAndLeavesTheRest) {
     EXPECT_EQ(store->questions[1], "n1");
     EXPECT_EQ(store->questions[2], "o2");  // outside the count now
     con.typeLine("");
-    run([&] { drill::saveQuestionFile(rt, *store); });
+    run([&] { drill::saveQuestionFile(runtime, *store); });
     EXPECT_EQ(readFile("TALO.DTA"), "n1\r\nn1\r\n");
 }
 
@@ -317,7 +317,7 @@ TEST_F(QuestionFileTest, FailedSaveLeavesTheEarlierFileAsItWas) {
         setrlimit(RLIMIT_FSIZE, &limit);
         con.typeLine("KEEP");
         try {
-            drill::saveQuestionFile(rt, *store);
+            drill::saveQuestionFile(runtime, *store);
         } catch (const rt::RuntimeError& e) {
             _exit(e.number());
         }

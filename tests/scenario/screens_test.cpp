@@ -25,7 +25,7 @@ protected:
     // The title screen as it stands while it waits for its key.
     const plat::TextScreen& shown() {
         con.type(" ");
-        run([&] { drill::titleScreen(rt); });
+        run([&] { drill::titleScreen(runtime); });
         auto reads = con.all(Kind::KeyRead);
         EXPECT_EQ(reads.size(), 1u);
         return reads.at(0)->screen;
@@ -135,7 +135,7 @@ TEST_F(TitleTest, AnyKeyLeavesItAndIsNotUsed) {
         testing_support::ProgramHarness h;
         h.con.press(key);
         h.con.typeLine("9");
-        h.run([&] { drill::runProgram(h.rt, *h.store); });
+        h.run([&] { drill::runProgram(h.runtime, *h.store); });
         SCOPED_TRACE(static_cast<int>(key.code));
         auto reads = h.con.all(Kind::KeyRead);
         ASSERT_GE(reads.size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(TitleTest, ShownOnceBeforeTheFirstMenuAndNeverAgain) {
     con.type("ab");
     con.typeLine("9");
     con.typeLine("");
-    run([&] { drill::runProgram(rt, *store); });
+    run([&] { drill::runProgram(runtime, *store); });
     EXPECT_EQ(store->pairCount, 0);
     auto reads = con.all(Kind::KeyRead);
     ASSERT_EQ(reads.size(), 8u);

@@ -35,7 +35,7 @@ TEST_F(SystemNamesTest, ListedNamesAreTheScreensAndLoadAsListed) {
         SCOPED_TRACE(c.listed);
         writeFile(c.onDisk, "Question of " + c.listed + "\r\nA\r\n");
         con.typeLine(c.listed);
-        run([&] { drill::loadQuestionFile(rt, *store); });
+        run([&] { drill::loadQuestionFile(runtime, *store); });
         const plat::TextScreen* loadScreen = con.screenAtFirstRead('\r');
         ASSERT_NE(loadScreen, nullptr);
         EXPECT_NE(loadScreen->rowText(1).find(c.listed), std::string::npos) << loadScreen->rowText(1);
@@ -48,7 +48,7 @@ TEST_F(SystemNamesTest, ListedNamesAreTheScreensAndLoadAsListed) {
 TEST_F(SystemNamesTest, ATypedAccentedNameIsSavedInUtf8AndLoadsBack) {
     setPairs({{"q", "a"}});
     con.typeLine("caf\x82");
-    run([&] { drill::saveQuestionFile(rt, *store); });
+    run([&] { drill::saveQuestionFile(runtime, *store); });
     EXPECT_TRUE(fs::exists("caf\xC3\xA9.DTA"));
     EXPECT_FALSE(fs::exists("caf\x82.DTA"));
     EXPECT_EQ(readFile("caf\xC3\xA9.DTA"), "q\r\na\r\n");
@@ -57,7 +57,7 @@ TEST_F(SystemNamesTest, ATypedAccentedNameIsSavedInUtf8AndLoadsBack) {
     store->questions[1] = "other";
     con = testing_support::ScriptedConsole{};
     con.typeLine("caf\x82");
-    run([&] { drill::loadQuestionFile(rt, *store); });
+    run([&] { drill::loadQuestionFile(runtime, *store); });
     EXPECT_EQ(store->questions[1], "q");
 }
 
@@ -85,11 +85,11 @@ TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
         writeFile(c.name, c.bytes);
         con = testing_support::ScriptedConsole{};
         con.typeLine(c.name);
-        run([&] { drill::loadQuestionFile(rt, *store); });
+        run([&] { drill::loadQuestionFile(runtime, *store); });
         EXPECT_EQ(store->questions[1], c.firstQuestion);
         con = testing_support::ScriptedConsole{};
         con.typeLine(c.name);
-        run([&] { drill::saveQuestionFile(rt, *store); });
+        run([&] { drill::saveQuestionFile(runtime, *store); });
         EXPECT_EQ(readFile(c.name), c.bytes) << "saved back byte for byte";
     }
 }
@@ -98,7 +98,7 @@ TEST_F(SystemNamesTest, CharactersWithNoPcFormAreReplacedAndCounted) {
     writeFile("EURO.DTA", "5 \xE2\x82\xAC and 3 \xE2\x82\xAC\r\n\xE6\x97\xA5\r\n");
     con.typeLine("EURO");
     con.type(" ");
-    run([&] { drill::loadQuestionFile(rt, *store); });
+    run([&] { drill::loadQuestionFile(runtime, *store); });
     EXPECT_EQ(store->questions[1], "5 ? and 3 ?");
     EXPECT_EQ(store->answers[1], "?");
     const plat::TextScreen* note = con.screenAtFirstRead(' ');

@@ -16,7 +16,7 @@ struct ProgramHarness {
     using Kind = ScriptedConsole::Event::Kind;
 
     ScriptedConsole con;
-    rt::Runtime rt{con};
+    rt::Runtime runtime{con};
     std::unique_ptr<drill::PairStore> store = std::make_unique<drill::PairStore>();
 
     // Operations start in the colour the menu leaves: yellow.
@@ -24,7 +24,7 @@ struct ProgramHarness {
 
     // Runs the menu loop until the script ends; returns the program handed off to, or "".
     std::string runMenu() {
-        return con.run([&] { drill::mainMenu(rt, *store); });
+        return con.run([&] { drill::mainMenu(runtime, *store); });
     }
     std::string run(const std::function<void()>& fn) { return con.run(fn); }
 

@@ -16,17 +16,12 @@ void ScriptedConsole::typeLine(std::string_view text) {
 
 void ScriptedConsole::press(plat::Key key) { keys_.push_back(key); }
 
-std::optional<plat::Key> ScriptedConsole::pollKey() {
-    if (keys_.empty()) return std::nullopt;
+plat::Key ScriptedConsole::waitKey() {
+    if (keys_.empty()) throw ScriptEnded();
     plat::Key k = keys_.front();
     keys_.pop_front();
     events_.push_back({Event::Kind::KeyRead, {}, k, {}, screen_});
     return k;
-}
-
-plat::Key ScriptedConsole::waitKey() {
-    if (keys_.empty()) throw ScriptEnded();
-    return *pollKey();
 }
 
 void ScriptedConsole::beep() { events_.push_back({Event::Kind::Beep, {}, {}, {}, screen_}); }

@@ -43,7 +43,6 @@ public:
     std::size_t keysLeft() const { return keys_.size(); }
 
     plat::TextScreen& screen() override { return screen_; }
-    std::optional<plat::Key> pollKey() override;
     plat::Key waitKey() override;
     void beep() override;
     void present() override;

@@ -115,11 +115,27 @@ void expectError(Body&& body, int number, const std::string& inMessage) {
     }
 }
 
-std::vector<std::string> readAllLines(const std::string& name) {
+// Every byte of the file through InputFile.
+std::string readAllBytes(const std::string& name) {
     auto file = rt::InputFile::open(name);
-    std::vector<std::string> lines;
-    while (!file.atEnd()) lines.push_back(file.readLine());
+    std::string bytes;
+    for (std::string_view chunk; !(chunk = file.read()).empty();) bytes += chunk;
     file.close();
+    return bytes;
+}
+
+// The lines of a file as the saves write them, each ended by CR LF.
+std::vector<std::string> readAllLines(const std::string& name) {
+    const std::string bytes = readAllBytes(name);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < bytes.size(); at = end + 2) {
+        end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << name << " does not end in CR LF";
+            break;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+    }
     return lines;
 }
 
@@ -137,50 +153,25 @@ protected:
     const std::string dir_ = temp_.path().string();
 };
 
-TEST_F(FilesTest, ReadsLinesAsDosLeftThem) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::vector<std::string> lines;
-    };
-    const std::vector<Case> cases = {
-        {"CR LF", "A\r\nB\r\n", {"A", "B"}},
-        {"LF alone", "A\nB\n", {"A", "B"}},
-        {"mixed line ends", "A\r\nB\nC\r\n", {"A", "B", "C"}},
-        {"lone CR kept", "A\rB\r\nC\r\n", {"A\rB", "C"}},
-        {"CR before CR LF kept", "A\r\r\n", {"A\r"}},
-        {"CR at end without LF kept", "A\r\nB\r", {"A", "B\r"}},
-        {"no final line end", "A\r\nB", {"A", "B"}},
-        {"Ctrl-Z after the last line end", "A\r\nB\r\n\x1a", {"A", "B"}},
-        {"nothing after Ctrl-Z is data", "A\r\n\x1a" "B\r\n", {"A"}},
-        {"Ctrl-Z inside a line", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
-        {"Ctrl-Z first", "\x1a\r\nA\r\n", {}},
-        {"empty file", "", {}},
-        {"one empty line", "\r\n", {""}},
-        {"empty lines", "\r\n\r\nA\r\n\r\n", {"", "", "A", ""}},
-        {"bytes 128-255 kept", "\x80\xb0\xcd\xe1\xff\r\n", {"\x80\xb0\xcd\xe1\xff"}},
-        {"blanks, commas and quotes kept", "  a, \"b\"  \r\n", {"  a, \"b\"  "}},
-        {"NUL byte kept", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+TEST_F(FilesTest, ReadGivesEveryByteInChunksThenNothing) {
+    // Past two whole chunks, with the bytes a question file gives meaning to.
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < 2 * rt::InputFile::ChunkSize + 1000; ++i)
+        bytes += std::string("A\r\n\x1a\0\xff", 7) + std::to_string(i);
+    for (const std::string& contents : {std::string(), std::string("\x1a"), bytes}) {
+        SCOPED_TRACE(contents.size());
         const std::string name = path("TALO.DTA");
-        writeFile(name, c.bytes);
+        writeFile(name, contents);
         auto file = rt::InputFile::open(name);
         EXPECT_EQ(file.name(), name);
-        for (const std::string& expected : c.lines) {
-            ASSERT_FALSE(file.atEnd());
-            EXPECT_EQ(file.readLine(), expected);
+        std::string got;
+        for (std::string_view chunk; !(chunk = file.read()).empty();) {
+            EXPECT_LE(chunk.size(), rt::InputFile::ChunkSize);
+            got += chunk;
         }
-        EXPECT_TRUE(file.atEnd());
-        try {
-            file.readLine();
-            ADD_FAILURE() << "read past the end";
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), rt::err::InputPastEnd);
-            EXPECT_EQ(std::string(e.what()),
-                      "Input past end of " + name + " (line " + std::to_string(c.lines.size() + 1) + ")");
-        }
+        EXPECT_EQ(got, contents);
+        EXPECT_TRUE(file.read().empty()) << "the end stays the end";
+        file.close();
     }
 }
 
@@ -188,8 +179,7 @@ TEST_F(FilesTest, ClosedFilesRefuseUse) {
     writeFile(path("TALO.DTA"), "A\r\n");
     auto input = rt::InputFile::open(path("TALO.DTA"));
     input.close();
-    EXPECT_TRUE(input.atEnd());
-    expectError([&] { input.readLine(); }, rt::err::BadFileNumber, "TALO.DTA");
+    expectError([&] { input.read(); }, rt::err::BadFileNumber, "TALO.DTA is not open");
 
     auto output = rt::OutputFile::create(path("NEW.DTA"));
     output.close();
@@ -528,31 +518,6 @@ TEST_F(FilesTest, FullDiskInPlaceLeavesTheFileAsItWas) {
     EXPECT_EQ(outcome.number, rt::err::DiskFull) << outcome.message;
     EXPECT_EQ(readFile(name), earlier);
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"OTHER.DTA", "TALO.DTA"}));
-}
-
-TEST_F(FilesTest, ReadingStopsAtALineLongerThanAStringHolds) {
-    const std::string name = path("TALO.DTA");
-    const std::string longest(rt::InputFile::MaxLine, 'L');
-    writeFile(name, "Q\r\n" + longest + "\r\nQ2\r\n" + longest + "L\r\nA2\r\n");
-    auto file = rt::InputFile::open(name);
-    EXPECT_EQ(file.readLine(), "Q");
-    EXPECT_EQ(file.readLine(), longest);
-    EXPECT_EQ(file.readLine(), "Q2");
-    expectError([&] { file.readLine(); }, rt::err::StringTooLong, "String too long in " + name + " (line 4)");
-}
-
-TEST_F(FilesTest, LinesSplitAcrossReadsComeBackWhole) {
-    // The file is read 64 KiB at a time: the second line, as long as a line may be, has its
-    // CR as the last byte of the first read and its LF as the first of the next; later lines
-    // cross further seams anywhere.
-    const std::string name = path("TALO.DTA");
-    std::vector<std::string> lines = {std::string(32766, 'a'), std::string(rt::InputFile::MaxLine, 'b')};
-    for (int i = 0; i < 60; ++i) lines.emplace_back(static_cast<std::size_t>(i * 977 % 5000), static_cast<char>('c' + i % 20));
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    ASSERT_EQ(bytes.substr(65535, 2), "\r\n");
-    writeFile(name, bytes);
-    EXPECT_EQ(readAllLines(name), lines);
 }
 
 TEST_F(FilesTest, FileSizeLimitLeavesTheEarlierFile) {

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -109,64 +108,26 @@ TEST(ItemFromLine, InputItemRules) {
     for (const auto& c : cases) EXPECT_EQ(rt::itemFromLine(c.line), c.item) << c.line;
 }
 
-// Each call either returns the text or fails as BASIC's Illegal function call.
-struct OpCase {
-    const char* call;
-    std::function<std::string()> run;
-    std::optional<std::string> result;  // nullopt: IllegalFunctionCall
-};
-
-TEST(TextOperations, BasicSemantics) {
-    using namespace rt;
-    const std::string abc = "abc", abcdef = "abcdef", empty;
-    const std::vector<OpCase> cases = {
-        {"LEFT$(abc,2)", [&] { return leftPart(abc, 2); }, "ab"},
-        {"LEFT$(abc,0)", [&] { return leftPart(abc, 0); }, ""},
-        {"LEFT$(abc,3)", [&] { return leftPart(abc, 3); }, "abc"},
-        {"LEFT$(abc,10)", [&] { return leftPart(abc, 10); }, "abc"},
-        {"LEFT$(,5)", [&] { return leftPart(empty, 5); }, ""},
-        {"LEFT$(abc,-1)", [&] { return leftPart(abc, -1); }, std::nullopt},
-        {"RIGHT$(abc,2)", [&] { return rightPart(abc, 2); }, "bc"},
-        {"RIGHT$(abc,0)", [&] { return rightPart(abc, 0); }, ""},
-        {"RIGHT$(abc,5)", [&] { return rightPart(abc, 5); }, "abc"},
-        {"RIGHT$(,1)", [&] { return rightPart(empty, 1); }, ""},
-        {"RIGHT$(abc,-1)", [&] { return rightPart(abc, -1); }, std::nullopt},
-        {"MID$(abcdef,2,3)", [&] { return midPart(abcdef, 2, 3); }, "bcd"},
-        {"MID$(abcdef,2)", [&] { return midPart(abcdef, 2); }, "bcdef"},
-        {"MID$(abcdef,1)", [&] { return midPart(abcdef, 1); }, "abcdef"},
-        {"MID$(abcdef,6,5)", [&] { return midPart(abcdef, 6, 5); }, "f"},
-        {"MID$(abcdef,7)", [&] { return midPart(abcdef, 7); }, ""},
-        {"MID$(abcdef,100,1)", [&] { return midPart(abcdef, 100, 1); }, ""},
-        {"MID$(abcdef,3,0)", [&] { return midPart(abcdef, 3, 0); }, ""},
-        {"MID$(,1)", [&] { return midPart(empty, 1); }, ""},
-        {"MID$(abc,0)", [&] { return midPart(abc, 0); }, std::nullopt},
-        {"MID$(abc,-3)", [&] { return midPart(abc, -3); }, std::nullopt},
-        {"MID$(abc,1,-2)", [&] { return midPart(abc, 1, -2); }, std::nullopt},
-        {"CHR$(65)", [] { return charOfCode(65); }, "A"},
-        {"CHR$(0)", [] { return charOfCode(0); }, std::string(1, '\0')},
-        {"CHR$(255)", [] { return charOfCode(255); }, "\xFF"},
-        {"CHR$(256)", [] { return charOfCode(256); }, std::nullopt},
-        {"CHR$(-1)", [] { return charOfCode(-1); }, std::nullopt},
-        {"STRING$(3,x)", [] { return repeated(3, 'x'); }, "xxx"},
-        {"STRING$(0,x)", [] { return repeated(0, 'x'); }, ""},
-        {"STRING$(2,219)", [] { return repeated(2, 219); }, "\xDB\xDB"},
-        {"STRING$(-1,x)", [] { return repeated(-1, 'x'); }, std::nullopt},
-        {"ASC(A)", [] { return std::to_string(firstCode("A")); }, "65"},
-        {"ASC(\\xFF)", [] { return std::to_string(firstCode("\xFF")); }, "255"},
-        {"ASC(\\x82x)", [] { return std::to_string(firstCode("\x82x")); }, "130"},
-        {"ASC(\\0)", [] { return std::to_string(firstCode(std::string_view("\0", 1))); }, "0"},
-        {"ASC()", [] { return std::to_string(firstCode("")); }, std::nullopt},
+TEST(Repeated, StringOfOneCharacterOrIllegal) {
+    struct Case {
+        int n;
+        std::uint8_t c;
+        std::optional<std::string> result;  // nullopt: IllegalFunctionCall
+    };
+    const std::vector<Case> cases = {
+        {3, 'x', "xxx"}, {0, 'x', ""}, {2, 219, "\xDB\xDB"}, {-1, 'x', std::nullopt},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
         if (c.result) {
-            EXPECT_EQ(c.run(), *c.result) << c.call;
+            EXPECT_EQ(rt::repeated(c.n, c.c), *c.result);
             continue;
         }
         try {
-            const std::string r = c.run();
-            ADD_FAILURE() << c.call << " returned \"" << r << "\" instead of failing";
+            const std::string r = rt::repeated(c.n, c.c);
+            ADD_FAILURE() << "returned \"" << r << "\" instead of failing";
         } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), rt::err::IllegalFunctionCall) << c.call;
+            EXPECT_EQ(e.number(), rt::err::IllegalFunctionCall);
         }
     }
 }

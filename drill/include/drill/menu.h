@@ -3,6 +3,7 @@
 // one operation per pass and draws itself afresh when it returns. The menu
 // keeps no state of its own; all of it is in the PairStore.
 #include "drill/store.h"
+#include "runtime/runtime.h"
 
 namespace drill {
 
@@ -12,12 +13,6 @@ inline constexpr const char* Launcher = "MENUHOST";
 // Draws the menu, reads a choice and starts its operation, again and again;
 // it ends only by handing off to the launcher (or by a failure).
 [[noreturn]] void mainMenu(rt::Runtime& run, PairStore& store);
-
-// The answer to a choice outside 1 to 7: beep, note, pause.
-void rejectChoice(rt::Runtime& run);
-
-// After a choice beginning with Q or q: Y or y hands off; any other key returns.
-void confirmQuit(rt::Runtime& run);
 
 // The start order: title, empty store, menu.
 [[noreturn]] void runProgram(rt::Runtime& run, PairStore& store);

@@ -2,6 +2,7 @@
 // The operations the menu starts, and the title shown before it. Each one
 // clears the screen, does its work on the store and returns.
 #include "drill/store.h"
+#include "runtime/runtime.h"
 
 namespace drill {
 

@@ -22,14 +22,11 @@ namespace rt {
 // Names: a backslash is a directory separator; a name that does not exist as typed is found
 // ignoring case (findIgnoringCase in names.h), for reading and for saving alike.
 
-// A question file, read as its lines are asked for, so that a reader that stops early holds
-// no more of the file than it took. Bytes are kept as they are (code page 437); a Ctrl-Z byte
-// ends the data as DOS editors left it.
+// A file read a chunk at a time, so that a reader that stops early holds no more of the file
+// than one chunk. The bytes come as they are: what they mean is the reader's.
 class InputFile {
 public:
-    // The longest line a question file may hold, as the strings of BASIC; a longer one is
-    // error 15.
-    static constexpr std::size_t MaxLine = 32767;
+    static constexpr std::size_t ChunkSize = 64 * 1024;
 
     static InputFile open(const std::string& name);
 
@@ -39,26 +36,20 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // The next line without its CR LF or LF; a lone CR is data. 62 when no data is left,
-    // 52 when the file is closed; both name the line asked for.
-    std::string readLine();
-    // True once no data is left, and for a closed file.
-    bool atEnd();
+    // The next bytes, at most ChunkSize, valid until the next call; empty once the file has
+    // ended. 52 when the file is closed.
+    std::string_view read();
     void close();
     const std::string& name() const { return name_; }
 
 private:
     InputFile(std::string name, int fd);
-    bool fill();  // reads on; false once the data has ended
     void release() noexcept;
 
     std::string name_;
     int fd_ = -1;
     std::string buffer_;
-    std::size_t next_ = 0;
-    bool ended_ = false;  // nothing more comes from the file
     bool open_ = false;
-    long line_ = 0;  // lines read so far
 };
 
 // A file being saved. The lines go to a hidden temporary file next to the target

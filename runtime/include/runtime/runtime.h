@@ -19,7 +19,7 @@ public:
     plat::TextScreen& screen() { return console_.screen(); }
 
     void setWidth(int columns);                 // 40 or 80; clears the screen
-    void setColour(int foreground, int background = 0);
+    void setColour(int foreground);             // on black, the only background there is
     void clear();
     void locate(int row, int col);
     void locate(int row, int col, bool cursorVisible);
@@ -31,8 +31,7 @@ public:
     void present();
     void pause(std::chrono::milliseconds length);
 
-    std::string pollKey();   // "" when no key waits; never waits
-    std::string waitKey();   // the next key's text; waits without using the CPU
+    plat::Key waitKey();  // the next key; waits without using the CPU
 
     // The prompt, "? ", a typed line; the first item of it.
     std::string inputItem(std::string_view prompt);

@@ -22,11 +22,7 @@ std::string numberStyle(float v);
 // The first item of a line typed at INPUT.
 std::string itemFromLine(std::string_view line);
 
-std::string leftPart(std::string_view s, int n);                      // LEFT$
-std::string rightPart(std::string_view s, int n);                     // RIGHT$
-std::string midPart(std::string_view s, int start, int length = -1);  // MID$, -1: to the end
-int firstCode(std::string_view s);                                    // ASC
-std::string charOfCode(int code);                                     // CHR$
-std::string repeated(int n, std::uint8_t c);                          // STRING$
+// STRING$: n times the character.
+std::string repeated(int n, std::uint8_t c);
 
 }  // namespace rt

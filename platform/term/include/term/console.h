@@ -1,6 +1,5 @@
 #pragma once
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "term/key.h"
@@ -17,10 +16,8 @@ public:
 
     virtual TextScreen& screen() = 0;
 
-    // A key that waits, or nothing; never waits. A typed character that has no
-    // code page 437 form is refused with a beep and never returned.
-    virtual std::optional<Key> pollKey() = 0;
-    // Blocks until a key arrives; the screen is drawn first.
+    // Blocks until a key arrives; the screen is drawn first. A typed character
+    // that has no code page 437 form is refused with a beep and never returned.
     virtual Key waitKey() = 0;
 
     virtual void beep() = 0;

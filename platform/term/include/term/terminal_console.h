@@ -19,7 +19,6 @@ public:
     TerminalConsole& operator=(const TerminalConsole&) = delete;
 
     TextScreen& screen() override { return screen_; }
-    std::optional<Key> pollKey() override;
     Key waitKey() override;
     void beep() override;
     void present() override { draw(); }

@@ -1,0 +1,247 @@
+#include "drill/question_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/files.h"  // the chunk a file is read in
+
+namespace {
+
+using drill::DecodedFile;
+using drill::FileText;
+using drill::Pair;
+using drill::QuestionDecoder;
+
+constexpr std::size_t Whole = std::string::npos;
+constexpr std::size_t MaxLine = QuestionDecoder::MaxLine;
+
+// The bytes fed in pieces of `piece` bytes, as long as the decoder wants them.
+DecodedFile decode(std::string_view bytes, std::size_t piece = Whole, std::size_t capacity = 999) {
+    QuestionDecoder decoder("Q.DTA", capacity);
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        if (!decoder.feed(bytes.substr(at, piece))) break;
+    return decoder.finish();
+}
+
+// The error a decode raises: its number and message; number 0 when none.
+struct Failure {
+    int number = 0;
+    std::string message;
+};
+Failure failure(std::string_view bytes, std::size_t piece = Whole) {
+    try {
+        decode(bytes, piece);
+    } catch (const rt::RuntimeError& e) {
+        return {e.number(), e.what()};
+    }
+    return {};
+}
+
+std::vector<std::string> linesOf(const std::vector<Pair>& pairs) {
+    std::vector<std::string> lines;
+    for (const Pair& p : pairs) {
+        lines.push_back(p.question);
+        lines.push_back(p.answer);
+    }
+    return lines;
+}
+
+TEST(QuestionDecoder, ReadsLinesAsDosLeftThem) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+        {"LF alone", "A\nB\n", {"A", "B"}},
+        {"mixed line ends", "A\r\nB\nC\r\n", {"A", "B", "C"}},
+        {"lone CR kept", "A\rB\r\nC\r\n", {"A\rB", "C"}},
+        {"CR before CR LF kept", "A\r\r\n", {"A\r"}},
+        {"CR at end without LF kept", "A\r\nB\r", {"A", "B\r"}},
+        {"no final line end", "A\r\nB", {"A", "B"}},
+        {"Ctrl-Z after the last line end", "A\r\nB\r\n\x1a", {"A", "B"}},
+        {"nothing after Ctrl-Z is data", "A\r\n\x1a" "B\r\n", {"A"}},
+        {"Ctrl-Z inside a line", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
+        {"Ctrl-Z first", "\x1a\r\nA\r\n", {}},
+        {"empty file", "", {}},
+        {"one empty line", "\r\n", {""}},
+        {"empty lines", "\r\n\r\nA\r\n\r\n", {"", "", "A", ""}},
+        {"bytes 128-255 kept", "\x80\xb0\xcd\xe1\xff\r\n", {"\x80\xb0\xcd\xe1\xff"}},
+        {"blanks, commas and quotes kept", "  a, \"b\"  \r\n", {"  a, \"b\"  "}},
+        {"NUL byte kept", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+    };
+    // Each file alone and after one more line: of the two, the one with an even
+    // number of lines gives them as pairs, the other ends past its last line.
+    for (const Case& c : cases) {
+        for (const bool extraLine : {false, true}) {
+            std::string bytes = c.bytes;
+            std::vector<std::string> lines = c.lines;
+            if (extraLine) {
+                bytes.insert(0, "P\r\n");
+                lines.insert(lines.begin(), "P");
+            }
+            for (const std::size_t piece : {Whole, std::size_t{1}}) {
+                SCOPED_TRACE(std::string(c.what) + (extraLine ? ", after a line" : "") +
+                             (piece == 1 ? ", a byte at a time" : ""));
+                if (!lines.empty() && lines.size() % 2 == 0) {
+                    const DecodedFile file = decode(bytes, piece);
+                    EXPECT_EQ(linesOf(file.pairs), lines);
+                    EXPECT_FALSE(file.moreFollowed);
+                    EXPECT_EQ(file.text, FileText::Cp437);
+                } else {
+                    const Failure f = failure(bytes, piece);
+                    EXPECT_EQ(f.number, rt::err::InputPastEnd);
+                    EXPECT_EQ(f.message, "Input past end of Q.DTA (line " + std::to_string(lines.size() + 1) + ")");
+                }
+            }
+        }
+    }
+}
+
+TEST(QuestionDecoder, LinesUpToTheLongestAStringHolds) {
+    const std::string longest(MaxLine, 'L');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int tooLongLine;  // 0: read whole
+    };
+    const std::vector<Case> cases = {
+        {"the longest line", "Q\r\n" + longest + "\r\n", 0},
+        {"the longest line with LF alone", "Q\n" + longest + "\n", 0},
+        {"the longest line as the last, with no line end", "Q\r\n" + longest, 0},
+        {"the longest line before the CR of its line end", longest + "\r\nA\r\n", 0},
+        {"one byte longer", "Q\r\n" + longest + "L\r\n", 2},
+        {"one byte longer with LF alone", "Q\n" + longest + "L\n", 2},
+        {"one byte longer as the last line", "Q\r\n" + longest + "L", 2},
+        {"a lone CR at the end is data", "Q\r\n" + longest + "\r", 2},
+        {"a lone CR inside is data", longest.substr(1) + "\rL\r\nA\r\n", 1},
+        {"a line far too long, no line end", "Q\r\nA\r\n" + std::string(3 * MaxLine, 'L'), 3},
+        {"the lines before it are read", "Q\r\n" + longest + "\r\nQ2\r\n" + longest + "L\r\nA2\r\n", 4},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {Whole, rt::InputFile::ChunkSize, std::size_t{4096}, std::size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            const Failure f = failure(c.bytes, piece);
+            if (c.tooLongLine == 0) {
+                EXPECT_EQ(f.number, 0) << f.message;
+                continue;
+            }
+            EXPECT_EQ(f.number, rt::err::StringTooLong);
+            EXPECT_EQ(f.message, "String too long in Q.DTA (line " + std::to_string(c.tooLongLine) + ")");
+        }
+    }
+}
+
+TEST(QuestionDecoder, LinesSplitAcrossReadsComeBackWhole) {
+    // Read a chunk at a time: the second line, as long as a line may be, has its CR as the
+    // last byte of the first chunk and its LF as the first of the next; later lines cross
+    // further seams anywhere.
+    std::vector<std::string> lines = {std::string(32766, 'a'), std::string(MaxLine, 'b')};
+    for (int i = 0; i < 60; ++i) lines.emplace_back(static_cast<std::size_t>(i * 977 % 5000), static_cast<char>('c' + i % 20));
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    ASSERT_EQ(bytes.substr(rt::InputFile::ChunkSize - 1, 2), "\r\n");
+    EXPECT_EQ(linesOf(decode(bytes, rt::InputFile::ChunkSize).pairs), lines);
+}
+
+TEST(QuestionDecoder, StopsOnceThePairsAreFull) {
+    struct Case {
+        const char* what;
+        std::string after;  // the bytes after two pairs
+        bool moreFollowed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", false},
+        {"a Ctrl-Z", "\x1a" "c\r\n", false},
+        {"a question", "c\r\n", true},
+        {"an empty line", "\r\n", true},
+        {"a question without its answer", "c", true},
+        {"a line too long, never read", std::string(2 * MaxLine, 'L'), true},
+    };
+    const std::string two = "a1\r\nb1\r\na2\r\nb2\r\n";
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {Whole, std::size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + (piece == 1 ? ", a byte at a time" : ""));
+            const DecodedFile file = decode(two + c.after, piece, 2);
+            EXPECT_EQ(linesOf(file.pairs), (std::vector<std::string>{"a1", "b1", "a2", "b2"}));
+            EXPECT_EQ(file.moreFollowed, c.moreFollowed);
+        }
+    }
+
+    // Neither a full decoder nor one past a Ctrl-Z takes another byte.
+    for (const std::string& bytes : {two + "c", std::string("a\r\nb\r\n\x1a")}) {
+        SCOPED_TRACE(bytes);
+        QuestionDecoder decoder("Q.DTA", 2);
+        std::size_t fed = 0;
+        while (fed < bytes.size() && decoder.feed(bytes.substr(fed, 1))) ++fed;
+        EXPECT_EQ(fed, bytes.size() - 1);
+        EXPECT_FALSE(decoder.feed("more\r\n"));
+    }
+}
+
+TEST(QuestionDecoder, TodaysTextIsUtf8AndOtherTextCodePage437) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t capacity;
+        FileText text;
+        std::vector<std::string> lines;  // code page 437
+        std::size_t replaced;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", "Caf\xC3\xA9?\r\nNi\xC3\xB1o\r\n", 999, FileText::Utf8, {"Caf\x82?", "Ni\xA4o"}, 0},
+        {"a byte-order mark", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\nA\r\n", 999, FileText::Utf8WithBom, {"Caf\x82", "A"}, 0},
+        {"a byte-order mark on ASCII", "\xEF\xBB\xBFplain\r\nA\r\n", 999, FileText::Utf8WithBom, {"plain", "A"}, 0},
+        {"a mark later is a character with no PC form", "A\r\n\xEF\xBB\xBF" "B\r\n", 999, FileText::Utf8, {"A", "?B"}, 1},
+        {"characters with no PC form", "5 \xE2\x82\xAC and 3 \xE2\x82\xAC\r\n\xE6\x97\xA5\r\n", 999, FileText::Utf8,
+         {"5 ? and 3 ?", "?"}, 3},
+        {"DOS text", "Caf\x82 cr\x8A" "me\r\n\xB0\xDB\r\n", 999, FileText::Cp437, {"Caf\x82 cr\x8A" "me", "\xB0\xDB"}, 0},
+        {"ASCII", "plain\r\nA\r\n", 999, FileText::Cp437, {"plain", "A"}, 0},
+        {"UTF-8 broken later", "Caf\xC3\xA9\r\nthen \x82\r\n", 999, FileText::Cp437, {"Caf\xC3\xA9", "then \x82"}, 0},
+        {"a mark on broken UTF-8 is kept", "\xEF\xBB\xBFx\r\n\x82\r\n", 999, FileText::Cp437, {"\xEF\xBB\xBFx", "\x82"}, 0},
+        {"only the pairs read count: UTF-8 past them", "plain\r\nA\r\nCaf\xC3\xA9\r\nB\r\n", 1, FileText::Cp437,
+         {"plain", "A"}, 0},
+        {"only the pairs read count: broken bytes past them", "Caf\xC3\xA9\r\nA\r\n\x82\r\nB\r\n", 1, FileText::Utf8,
+         {"Caf\x82", "A"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedFile file = decode(c.bytes, Whole, c.capacity);
+        EXPECT_EQ(file.text, c.text);
+        EXPECT_EQ(linesOf(file.pairs), c.lines);
+        EXPECT_EQ(file.replaced, c.replaced);
+    }
+}
+
+TEST(QuestionEncoder, WritesTheTextAsTheFileHeldIt) {
+    struct Case {
+        FileText text;
+        std::vector<std::string> lines;  // what the encoder gives for "Caf\x82", "A", "\xB0"
+    };
+    const std::vector<Case> cases = {
+        {FileText::Cp437, {"Caf\x82", "A", "\xB0"}},
+        {FileText::Utf8, {"Caf\xC3\xA9", "A", "\xE2\x96\x91"}},
+        {FileText::Utf8WithBom, {"\xEF\xBB\xBF" "Caf\xC3\xA9", "A", "\xE2\x96\x91"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.text));
+        drill::QuestionEncoder encoder(c.text);
+        std::vector<std::string> lines;
+        for (const char* text : {"Caf\x82", "A", "\xB0"}) lines.push_back(encoder.line(text));
+        EXPECT_EQ(lines, c.lines);
+
+        // The lines, each ended with CR LF as a save ends them, read back as they were.
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        bytes += encoder.line("") + "\r\n";
+        const DecodedFile file = decode(bytes);
+        EXPECT_EQ(file.text, c.text);
+        EXPECT_EQ(linesOf(file.pairs), (std::vector<std::string>{"Caf\x82", "A", "\xB0", ""}));
+    }
+}
+
+}  // namespace
