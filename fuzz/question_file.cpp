@@ -1,37 +1,23 @@
 // The question-file reader: the lines it gives, each with the CR LF or LF that
 // ended it, rebuild the file up to a Ctrl-Z; no line holds an LF; and lines
 // saved by the writer read back the same.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "support.h"
 #include "runtime/files.h"
+#include "support/file_helpers.h"
 
 namespace {
 
 constexpr std::size_t MaxBytes = 8192;
 
 // A private folder for the file, removed when the program ends.
-struct Folder {
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mnemovar-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fuzz::fail("a temporary folder", pattern);
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
 const std::filesystem::path& folder() {
-    static const Folder made;
-    return made.path;
+    static const testing_support::TempDir made("mnemovar-fuzz");
+    return made.path();
 }
 
 std::vector<std::string> readAll(const std::string& name) {
