@@ -112,7 +112,7 @@ private:
 class ElitepitchTest : public ::testing::Test {
 protected:
     // LPT1 is the printer file and the printer's pitch is kept in the test's
-    // folder, unless the launch says otherwise.
+    // folder, unless the options say otherwise.
     Child::Result run(ProcessOptions o) {
         o.env.insert(o.env.begin(), {{"LPT1", printerFile.string()}, {"XDG_STATE_HOME", (dir / "state").string()}});
         Child child(o);
