@@ -5,8 +5,6 @@
 // sent against a computed lower bound, system calls (strace) and CPU time.
 // An ncurses program then draws the same screens, recorded as the terminal
 // showed them, and is measured the same way in the same run.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "lower_bound.h"
 #include "proc_stats.h"
 #include "support/drill_paste.h"
+#include "support/file_helpers.h"
 #include "support/pty_session.h"
 #include "term_screen.h"
 
@@ -256,9 +255,8 @@ struct Goal {
 }  // namespace
 
 int main() {
-    const std::filesystem::path work = std::filesystem::temp_directory_path() /
-                                       ("mnemovar-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(work);
+    const testing_support::TempDir folder("mnemovar-bench");
+    const std::filesystem::path& work = folder.path();
     {
         std::FILE* f = std::fopen((work / "TALO.DTA").c_str(), "wb");
         const std::string file = testing_support::numberedQuestionFile(PastePairs);
@@ -288,7 +286,6 @@ int main() {
     const std::vector<Move> pMoves = peerMoves(moves, plain->frames);
     auto peerPlain = play(peer, pMoves, false, error);
     auto peerTraced = peerPlain && haveStrace ? play(peer, pMoves, true, error) : peerPlain;
-    std::filesystem::remove_all(work);
     if (!peerPlain || !peerTraced) {
         std::fprintf(stderr, "mnemovar_bench: ncurses peer: %s\n", error.c_str());
         return 2;

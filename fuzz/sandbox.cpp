@@ -1,14 +1,11 @@
 #include "sandbox.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include "support.h"
 
 namespace fuzz {
 
@@ -41,18 +38,9 @@ void watchFrom(const fs::path& folder, std::vector<fs::path>& watched) {
 
 }  // namespace
 
-Sandbox::Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "mnemovar-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) fail("a sandbox folder", pattern);
-    root_ = pattern;
-    box_ = root_ / "1" / "2" / "box";
+Sandbox::Sandbox() : box_(root_.path() / "1" / "2" / "box") {
     fs::create_directories(box_);
     watchFrom("/", watched_);
-}
-
-Sandbox::~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 void Sandbox::reset(const std::map<std::string, std::string>& files) {
@@ -68,7 +56,7 @@ void Sandbox::reset(const std::map<std::string, std::string>& files) {
 std::map<std::string, Sandbox::Seen> Sandbox::outside() const {
     std::map<std::string, Seen> seen;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(root_.path(), ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path() == box_) {
             it.disable_recursion_pending();
             continue;

@@ -10,12 +10,13 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/file_helpers.h"
+
 namespace fuzz {
 
 class Sandbox {
 public:
     Sandbox();
-    ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -34,7 +35,8 @@ private:
     };
     std::map<std::string, Seen> outside() const;
 
-    std::filesystem::path root_, box_;
+    testing_support::TempDir root_{"mnemovar-fuzz"};
+    std::filesystem::path box_;
     std::vector<std::filesystem::path> watched_;
     std::map<std::string, Seen> before_;
 };

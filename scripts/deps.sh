@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
-# The Debian packages the build and the tests need; installs the missing ones
-# with apt-get when it can, and says in one line which to install when it
-# cannot. --run-only: only what building and running the programs needs.
+# The Debian packages of scripts/debian_packages.txt: installs the missing
+# ones with apt-get when it can (as root or with password-less sudo), and says
+# in one line which to install when it cannot.
+#   deps.sh [SCRIPT...]  the packages listed for those scripts (run, package,
+#                        test); every package of the list without one
+#   deps.sh --list       the list itself, as "SCRIPT PACKAGE" lines
+# With MNEMOVAR_PACKAGES_CHECKED=1 (.ci/run sets it once it has installed
+# them all) there is nothing left to do.
 set -euo pipefail
-. "$(dirname "$0")/as_root.sh"
+here=$(dirname "$0")
+. "$here/as_root.sh"
 
-# Building and running: the compiler and build tools, and lp for the default
-# printer route.
-PACKAGES=(cmake make g++ cups-client)
-# The tests: GoogleTest, libvterm (reads back what the programs draw), the
-# CUPS scheduler, its text and PDF filters and poppler to read the PDF for the
-# spooler test, the locale sources for the character set tests, dpkg-dev and
-# file for the package, clang and its libFuzzer for the fuzz targets, ncurses
-# and strace for the benchmark.
-[ "${1:-}" = "--run-only" ] || PACKAGES+=(pkg-config libgtest-dev libvterm-dev cups cups-filters poppler-utils locales dpkg-dev file
-    clang-14 libclang-rt-14-dev libncurses-dev strace)
+listed() { sed -e 's/#.*//' "$here/debian_packages.txt" | awk 'NF { print $1, $2 }'; }
+
+if [ "${1:-}" = "--list" ]; then
+    listed
+    exit 0
+fi
+[ "${MNEMOVAR_PACKAGES_CHECKED:-}" = 1 ] && exit 0
+
+list=$(listed)
+for script in "$@"; do
+    grep -q "^$script " <<<"$list" || { echo "deps.sh: no packages listed for '$script'" >&2; exit 2; }
+done
+PACKAGES=()
+while read -r script package; do
+    if [ $# -eq 0 ] || [[ " $* " == *" $script "* ]]; then PACKAGES+=("$package"); fi
+done <<<"$list"
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "Not a Debian system (no dpkg-query or apt-get): install these yourself: ${PACKAGES[*]}" >&2
     exit 1
 fi
+# One query for all of them; a package dpkg has never heard of is missing too.
+installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null |
+    awk '$1 == "ii" { printf "%s ", $2 }' || true)"
 missing=()
 for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

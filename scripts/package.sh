@@ -4,13 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/as_root.sh
-scripts/deps.sh --run-only
-for tool in dpkg-shlibdeps:dpkg-dev file:file; do
-    command -v "${tool%%:*}" >/dev/null ||
-        { echo "Making the package needs ${tool%%:*}: sudo apt-get install ${tool#*:}" >&2; exit 1; }
-done
+scripts/deps.sh run package
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc 2>/dev/null || echo 2)"
+rm -f build-deb/mnemovar_*.deb  # one of an older version would be taken for this one
 cpack --preset package >/dev/null
 deb=$(ls build-deb/mnemovar_*.deb)
 echo "Built $deb"

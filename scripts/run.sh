@@ -3,7 +3,7 @@
 # question file TALO.DTA is at hand. Needs no test package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh --run-only
+scripts/deps.sh run
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target mnemovar elitepitch
 mkdir -p play/bin

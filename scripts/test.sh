@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds. The package
+# test packs each build, or checks the .deb that MNEMOVAR_DEB names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

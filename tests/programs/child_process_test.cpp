@@ -209,7 +209,7 @@ TEST_F(ChildProcessTest, ChildLeadsItsOwnGroupWhichEndsWithIt) {
                 EXPECT_EQ(child.exitCode(), 0);
             }
         }
-        EXPECT_TRUE(testing_support::eventually([&] { return testing_support::processGone(background); }, 3s));
+        EXPECT_TRUE(testing_support::processEnded(background, 3s));
     }
 }
 

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -40,35 +39,22 @@ std::string lineEnds(int n) {
 
 const std::string FullScreen = lineEnds(24) + Message + "\r\n" + lineEnds(22);
 
+using testing_support::EnvChanges;
+using testing_support::ProcessOptions;
 using testing_support::readFile;
+using testing_support::Stream;
 using testing_support::writeFile;
 
-enum class Stdout { Pipe, File, Closed, BrokenPipe, FullDevice };
-
-using testing_support::EnvChanges;
-
-struct Launch {
-    std::vector<std::string> args;
-    EnvChanges env;  // changes to the test's environment; no value removes the variable
-    Stdout out = Stdout::Pipe;
-    std::optional<rlim_t> fileSizeLimit;  // as prlimit --fsize sets it: SIGXFSZ keeps its default
-    std::optional<uid_t> user;
-    std::string program = Binary;
-
-    Launch& withArgs(std::vector<std::string> a) { args = std::move(a); return *this; }
-    Launch& set(const std::string& name, std::optional<std::string> value) {
-        env.emplace_back(name, std::move(value));
-        return *this;
-    }
-    Launch& with(const EnvChanges& changes) {
-        env.insert(env.end(), changes.begin(), changes.end());
-        return *this;
-    }
-    Launch& to(Stdout o) { out = o; return *this; }
-    Launch& roomOnDisk(rlim_t bytes) { fileSizeLimit = bytes; return *this; }
-    Launch& asUser(uid_t id) { user = id; return *this; }
-    Launch& running(std::string path) { program = std::move(path); return *this; }
-};
+// elitepitch with these arguments and changes to the test's environment, its
+// standard output a pipe.
+ProcessOptions elitepitch(EnvChanges env = {}, std::vector<std::string> args = {}) {
+    ProcessOptions o;
+    o.argv = {Binary};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.env = std::move(env);
+    o.out = Stream::pipe();
+    return o;
+}
 
 // A pipe whose read end is gone: every write to it breaks the pipe.
 class BrokenPipe {
@@ -88,36 +74,11 @@ private:
     int writeEnd_ = -1;
 };
 
-testing_support::Stream streamFor(Stdout out, const fs::path& outFile, const BrokenPipe& broken) {
-    using testing_support::Stream;
-    switch (out) {
-    case Stdout::Pipe: return Stream::pipe();
-    case Stdout::File: return Stream::toFile(outFile);
-    case Stdout::Closed: return Stream::closed();
-    case Stdout::BrokenPipe: return Stream::descriptor(broken.writeEnd());
-    case Stdout::FullDevice: return Stream::toFile("/dev/full");
-    }
-    throw std::invalid_argument("stdout");
-}
-
-testing_support::ProcessOptions optionsFor(const Launch& launch, const fs::path& outFile,
-                                           const BrokenPipe& broken) {
-    testing_support::ProcessOptions o;
-    o.argv = {launch.program};
-    o.argv.insert(o.argv.end(), launch.args.begin(), launch.args.end());
-    o.env = launch.env;
-    o.out = streamFor(launch.out, outFile, broken);
-    o.fileSizeLimit = launch.fileSizeLimit;
-    o.user = launch.user;
-    return o;
-}
-
 // One run of the program; the end of the object also ends what it left running,
 // such as a printer command.
 class Child {
 public:
-    Child(const Launch& launch, const fs::path& outFile)
-        : outFile_(outFile), toFile_(launch.out == Stdout::File), process_(optionsFor(launch, outFile, broken_)) {}
+    explicit Child(const ProcessOptions& options) : out_(options.out), process_(options) {}
 
     // Reads the pipe until it has given n bytes in all, or ends.
     std::string readUpTo(std::size_t n) { return process_.readStdout(n, std::chrono::seconds(30)); }
@@ -127,7 +88,7 @@ public:
     struct Result {
         int exitCode = -1;  // -1 if it did not exit by itself
         int termSignal = 0;
-        std::string out;    // all it wrote, from the pipe or the file
+        std::string out;    // all it wrote, from the pipe or the regular file
     };
 
     Result finish() {
@@ -138,25 +99,23 @@ public:
         }
         result.exitCode = process_.exitCode();
         result.termSignal = process_.termSignal();
-        result.out = toFile_ ? readFile(outFile_) : process_.stdoutText();
+        const bool toFile = out_.kind == Stream::Kind::File && fs::is_regular_file(out_.file);
+        result.out = toFile ? readFile(out_.file) : process_.stdoutText();
         return result;
     }
 
 private:
-    fs::path outFile_;
-    bool toFile_;
-    BrokenPipe broken_;
+    Stream out_;
     testing_support::ChildProcess process_;
 };
 
 class ElitepitchTest : public ::testing::Test {
 protected:
     // LPT1 is the printer file and the printer's pitch is kept in the test's
-    // folder, unless the launch says otherwise.
-    Child::Result run(Launch launch) {
-        launch.env.insert(launch.env.begin(), {"XDG_STATE_HOME", (dir / "state").string()});
-        launch.env.insert(launch.env.begin(), {"LPT1", printerFile.string()});
-        Child child(launch, dir / "stdout.txt");
+    // folder, unless the options say otherwise.
+    Child::Result run(ProcessOptions o) {
+        o.env.insert(o.env.begin(), {{"LPT1", printerFile.string()}, {"XDG_STATE_HOME", (dir / "state").string()}});
+        Child child(o);
         return child.finish();
     }
 
@@ -178,19 +137,21 @@ TEST_F(ElitepitchTest, CompleteRunWritesTheScreenAndTheCommandOnly) {
     ASSERT_EQ(FullScreen.size(), 160u);
     struct Case {
         std::string label;
-        Stdout out;
+        Stream out;
         std::vector<std::string> args;
     };
     const std::vector<Case> cases = {
-        {"pipe", Stdout::Pipe, {}},
-        {"file", Stdout::File, {}},
-        {"arguments ignored", Stdout::Pipe, {"/dev/null", "--help", "-x"}},
+        {"pipe", Stream::pipe(), {}},
+        {"file", Stream::toFile(dir / "stdout.txt"), {}},
+        {"arguments ignored", Stream::pipe(), {"/dev/null", "--help", "-x"}},
     };
     writeFile(printerFile, "before");
     std::string printed = "before";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = run(Launch().withArgs(c.args).to(c.out));
+        ProcessOptions o = elitepitch({}, c.args);
+        o.out = c.out;
+        const auto result = run(o);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out, FullScreen);
         printed += "\x1bM";
@@ -226,7 +187,9 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = run(Launch().with(c.env).set("LPT1", c.lpt1));
+        EnvChanges env = c.env;
+        env.emplace_back("LPT1", c.lpt1);
+        const auto result = run(elitepitch(env));
         EXPECT_EQ(result.out, report(c.number, "0000:0010"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
     }
@@ -246,8 +209,10 @@ TEST_F(ElitepitchTest, PrinterOpenRefusedToAnOrdinaryUser) {
     fs::permissions(dir / "read-only.prn", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     for (const char* printer : {"private/lpt1.prn", "read-only.prn"}) {
         SCOPED_TRACE(printer);
-        const auto result = run(
-            Launch().set("LPT1", (dir / printer).string()).asUser(65534).running((dir / "bin/elitepitch").string()));
+        ProcessOptions o = elitepitch({{"LPT1", (dir / printer).string()}});
+        o.argv[0] = (dir / "bin/elitepitch").string();
+        o.user = 65534;
+        const auto result = run(o);
         EXPECT_EQ(result.out, report("005", "0000:0010"));
         EXPECT_EQ(result.exitCode, 5);
     }
@@ -274,9 +239,11 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        Launch launch = Launch().with(c.env).set("LPT1", c.lpt1);
-        if (c.room) launch.roomOnDisk(*c.room);
-        const auto result = run(launch);
+        EnvChanges env = c.env;
+        env.emplace_back("LPT1", c.lpt1);
+        ProcessOptions o = elitepitch(env);
+        o.fileSizeLimit = c.room;
+        const auto result = run(o);
         EXPECT_EQ(result.out, lineEnds(24) + report(c.number, "0000:0051"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
     }
@@ -297,7 +264,9 @@ TEST_F(ElitepitchTest, TextPrinterKeepsElitePitchAndPrintsNothing) {
                           Case{"lp:office", "queue-office.pitch"}}) {
         SCOPED_TRACE(c.file);
         fs::remove_all(dir / "state");
-        const auto result = run(Launch().with(spooler).set("LPT1", c.lpt1));
+        EnvChanges env = spooler;
+        env.emplace_back("LPT1", c.lpt1);
+        const auto result = run(elitepitch(env));
         EXPECT_EQ(result.out, FullScreen);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(readFile(dir / "state/mnemovar" / c.file), "cpi 12\n");
@@ -309,7 +278,7 @@ TEST_F(ElitepitchTest, CommandIsAcceptedBeforeTheMessage) {
     // A printer command slow to take the job: its output appears only when it ends.
     const fs::path job = dir / "job";
     script("slow.sh", "cat > \"$1.part\"\nsleep 0.3\nmv \"$1.part\" \"$1\"\n");
-    Child child(Launch().set("LPT1", "|" + (dir / "slow.sh").string() + " " + job.string()), dir / "unused");
+    Child child(elitepitch({{"LPT1", "|" + (dir / "slow.sh").string() + " " + job.string()}}));
     const std::string upToMessage = lineEnds(24) + Message;
     EXPECT_EQ(child.readUpTo(upToMessage.size()), upToMessage);
     EXPECT_EQ(readFile(job), "\x1bM");
@@ -331,7 +300,10 @@ TEST_F(ElitepitchTest, FullDiskStopsTheScreenOutput) {
     for (const auto& c : cases) {
         SCOPED_TRACE("room for " + std::to_string(c.room) + " bytes");
         fs::remove(printerFile);
-        const auto result = run(Launch().to(Stdout::File).roomOnDisk(c.room));
+        ProcessOptions o = elitepitch();
+        o.out = Stream::toFile(dir / "stdout.txt");
+        o.fileSizeLimit = c.room;
+        const auto result = run(o);
         EXPECT_EQ(result.exitCode, c.exitCode);
         // The report does not fit either: the output is what had room.
         EXPECT_EQ(result.out, FullScreen.substr(0, c.room));
@@ -342,18 +314,21 @@ TEST_F(ElitepitchTest, FullDiskStopsTheScreenOutput) {
 TEST_F(ElitepitchTest, ScreenThatCannotBeWrittenStopsBeforeThePrinter) {
     struct Case {
         std::string label;
-        Stdout out;
+        Stream out;
         int exitCode;
     };
+    const BrokenPipe broken;
     const std::vector<Case> cases = {
-        {"closed", Stdout::Closed, 6},
-        {"broken pipe", Stdout::BrokenPipe, 160},
-        {"full device", Stdout::FullDevice, 160},
+        {"closed", Stream::closed(), 6},
+        {"broken pipe", Stream::descriptor(broken.writeEnd()), 160},
+        {"full device", Stream::toFile("/dev/full"), 160},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove(printerFile);
-        const auto result = run(Launch().to(c.out));
+        ProcessOptions o = elitepitch();
+        o.out = c.out;
+        const auto result = run(o);
         EXPECT_EQ(result.termSignal, 0);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(readFile(printerFile), "");
@@ -367,8 +342,7 @@ TEST_F(ElitepitchTest, BreakEndsTheRunAtOnceWithoutAReport) {
         SCOPED_TRACE(strsignal(sig));
         const fs::path pidFile = dir / ("printer-" + std::to_string(sig) + ".pid");
         // The printer command never reads, so the run waits at the printer.
-        Child child(Launch().set("LPT1", testing_support::stuckPrinterCommand(dir / "stuck.sh", pidFile)),
-                    dir / "unused");
+        Child child(elitepitch({{"LPT1", testing_support::stuckPrinterCommand(dir / "stuck.sh", pidFile)}}));
         ASSERT_EQ(child.readUpTo(48), lineEnds(24));
         const pid_t printer = testing_support::notedPid(pidFile);
         ASSERT_GT(printer, 0);

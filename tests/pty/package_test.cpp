@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "drill/version.h"
+#include "support/ci.h"
 #include "support/mnemovar_session.h"
 
 namespace fs = std::filesystem;
@@ -21,15 +23,21 @@ bool run(const std::string& command, const fs::path& log) {
     return std::system((command + " >'" + log.string() + "' 2>&1").c_str()) == 0;
 }
 
-// The Debian package made by cpack from this build, listed and unpacked.
+// The Debian package, listed and unpacked: the one MNEMOVAR_DEB names (.ci/run
+// has scripts/package.sh build it once for both builds' tests), else one
+// cpack makes from this build.
 class PackageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "file"}) {
-            if (haveTool(tool)) continue;
-            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-                FAIL() << tool << " is missing (scripts/deps.sh installs it)";
-            GTEST_SKIP() << tool << " is missing";
+        const char* built = std::getenv("MNEMOVAR_DEB");
+        std::vector<std::string> tools = {"dpkg-deb"};
+        if (built == nullptr) tools.insert(tools.end(), {"cpack", "dpkg-shlibdeps", "file"});
+        for (const std::string& tool : tools)
+            if (!haveTool(tool)) SKIP_UNLESS_CI(tool + " is missing (scripts/deps.sh installs it)");
+        if (built != nullptr) {
+            deb = built;
+            ASSERT_TRUE(fs::is_regular_file(deb)) << "MNEMOVAR_DEB: " << deb;
+            return;
         }
         const fs::path log = tmp.path() / "cpack.log";
         ASSERT_TRUE(run("cpack -G DEB --config '" MNEMOVAR_BINARY_DIR "/CPackConfig.cmake' -B '" +
@@ -51,7 +59,7 @@ protected:
 
 }  // namespace
 
-// One package for all the checks: cpack builds in this build folder.
+// One package for all the checks.
 TEST_F(PackageTest, BuiltListedUnpackedAndStarted) {
     EXPECT_EQ(deb.filename().string().rfind("mnemovar_" + std::string(drill::Version) + "_", 0),
               0u)

@@ -13,9 +13,8 @@
 
 namespace {
 
-using testing_support::eventually;
 using testing_support::IgnoredSignal;
-using testing_support::processGone;
+using testing_support::processEnded;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 using namespace std::chrono_literals;
@@ -180,7 +179,7 @@ TEST(PtySession, ExitEndsWhatTheChildLeftRunning) {
     std::string row = s.rowText(1);
     ASSERT_NE(row.find("bg="), std::string::npos) << s.screenText();
     pid_t background = std::stoi(row.substr(row.find("bg=") + 3));
-    EXPECT_TRUE(eventually([&] { return processGone(background); }, 3s));
+    EXPECT_TRUE(processEnded(background, 3s));
 }
 
 // Neither the test program's descriptors nor another session's reach a child.
@@ -346,7 +345,7 @@ TEST(PtySession, DestructorKillsStubbornChildrenAndLeavesNothingOpen) {
     EXPECT_EQ(openFdCount(), fdsBefore);
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);  // already reaped
     EXPECT_EQ(errno, ECHILD);
-    EXPECT_TRUE(eventually([&] { return processGone(background); }, 3s));
+    EXPECT_TRUE(processEnded(background, 3s));
 }
 
 }  // namespace

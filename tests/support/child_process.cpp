@@ -37,7 +37,8 @@ std::vector<std::string> environmentWith(const EnvChanges& changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     for (const auto& [name, value] : changes) {
-        std::erase_if(env, [&name](const std::string& entry) {
+        // A lambda may not capture a structured binding in clang 14, which builds the fuzz targets.
+        std::erase_if(env, [&name = name](const std::string& entry) {
             return entry.size() > name.size() && entry[name.size()] == '=' &&
                    entry.compare(0, name.size(), name) == 0;
         });

@@ -1,52 +1,20 @@
-// Temporary folders and whole-file reads and writes for the tests.
+// The file helpers, and those that report a failure to GoogleTest: the
+// current folder for a test, whole-file writes, scripts, sockets.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/file_helpers.h"
+
 namespace testing_support {
-
-// A fresh folder under /tmp, removed with everything in it, even folders a
-// test left without write or search permission.
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/mnemovar-test-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        unlock(path_);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-    // Gives the owner full access to every folder below dir again (links are not followed).
-    static void unlock(const std::filesystem::path& dir) {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) unlock(it->path());
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The test's current folder changed for the life of the object.
 class CurrentDir {
@@ -65,12 +33,6 @@ public:
 private:
     std::filesystem::path previous_;
 };
-
-// Every byte of the file; "" if it cannot be read.
-inline std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Replaces the file's contents with bytes; a failed write fails the test.
 inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {

@@ -7,13 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/dos_colours.h"
 #include "support/files.h"
 #include "support/pty_session.h"
 
 namespace testing_support {
-
-// Palette index a terminal shows for a DOS colour (red and blue bits swapped).
-inline int paletteOf(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
 
 inline const std::string& mnemovarPath() {
     static const std::string path = MNEMOVAR_BINARY_DIR "/drill/mnemovar";

@@ -11,16 +11,6 @@
 
 namespace testing_support {
 
-// Gone, or a zombie waiting for its new parent.
-inline bool processGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 // Polls cond until it holds or timeout passes.
 inline bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -29,6 +19,22 @@ inline bool eventually(const std::function<bool()>& cond, std::chrono::milliseco
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Whether the process has ended (gone, or a zombie nobody reaped yet),
+// waiting up to the timeout; a timeout of 0 looks once.
+inline bool processEnded(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return eventually(
+        [pid] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            if (!stat) return true;
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the name in parentheses, which may hold anything.
+            const auto close = line.rfind(')');
+            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+        },
+        timeout);
 }
 
 // Sets a signal to be ignored for the life of the object.

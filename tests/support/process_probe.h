@@ -1,6 +1,7 @@
 #pragma once
+// Printer commands that never read, for the tests that end a program while
+// it waits at the printer, and what they leave behind.
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,26 +9,15 @@
 
 #include <sys/types.h>
 
+#include "support/files.h"
+#include "support/process_checks.h"
+
 namespace testing_support {
 
 // A printer command that notes its process id in pidFile and then never reads;
 // in a session of its own, so that only its program can end it.
 inline std::string stuckPrinterCommand(const std::filesystem::path& script, const std::filesystem::path& pidFile) {
-    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec setsid sleep 60\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return "|" + script.string();
-}
-
-// Whether the process has ended (gone, or a zombie nobody reaped), waiting up to the timeout.
-inline bool processEnded(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string pidField, name, state;
-        if (!stat || !(stat >> pidField >> name >> state) || state == "Z") return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return "|" + writeScript(script, "echo $$ > '" + pidFile.string() + "'\nexec setsid sleep 60\n").string();
 }
 
 // The process id a stuck printer command noted, once it has; 0 if it never did.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/dos_colours.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 #include "term/screen.h"
@@ -60,12 +61,11 @@ public:
         const char32_t u = cell(row, col).chars[0];
         return u == 0 ? U' ' : u;
     }
-    // The DOS colour of a cell's foreground, -1 when not a palette colour.
+    // The DOS colour of a cell's foreground, -1 when not one of the 16 palette colours.
     int dosFg(int row, int col) const {
         VTermColor c = cell(row, col).fg;
-        if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
-        const int i = c.indexed.idx;
-        return (i & 8) | ((i & 1) << 2) | (i & 2) | ((i & 4) >> 2);
+        if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return -1;
+        return dosColourOf(c.indexed.idx);
     }
     bool bgIsBlack(int row, int col) const {
         VTermColor c = cell(row, col).bg;
