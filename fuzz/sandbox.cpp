@@ -1,6 +1,7 @@
 #include "sandbox.h"
 
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include <dirent.h>
@@ -17,10 +18,14 @@ namespace fs = std::filesystem;
 // has at most 7: these are the folders an absolute name can reach.
 constexpr std::size_t ReachableFolderLength = 7;
 
-bool questionFileName(const char* name) {
-    for (; *name; ++name) {
-        if ((name[0] == 'D' || name[0] == 'd') && (name[1] == 'T' || name[1] == 't') &&
-            (name[2] == 'A' || name[2] == 'a'))
+// What a save can make: a name completed by a name rule ends in ".DTA" or
+// ".dta", and its temporary file is that name with a dot and six letters
+// after it. Other names (a compiler's "ccDTA1.s" in /tmp) are someone else's.
+bool questionFileName(std::string_view name) {
+    for (const std::string_view end : {".DTA", ".dta"}) {
+        if (name.ends_with(end)) return true;
+        const auto at = name.rfind(end);
+        if (at != std::string_view::npos && at + end.size() + 7 == name.size() && name[at + end.size()] == '.')
             return true;
     }
     return false;

@@ -3,7 +3,8 @@
 // outside it. The folder lies three levels deep in a private tree, so a name
 // climbing out with ".." lands in that tree, which must hold nothing else; and
 // every folder an absolute question-file name can reach is watched for
-// question files (names holding "DTA" in any case) that appear or change.
+// question files (names ending in .DTA or .dta, and their save temporaries) that
+// appear or change.
 #include <filesystem>
 #include <map>
 #include <string>
