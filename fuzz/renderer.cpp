@@ -1,12 +1,18 @@
 // The renderer against libvterm: after any run of screen changes, the frames
 // sent so far make the terminal show every cell, colour and the cursor of the
 // model, also after the terminal's contents were lost or it was too small.
+// The first byte picks the terminal: one of the entries tried, or the plain
+// set; what libvterm reads passes a filter that drops every control the
+// entry lacks and erases in the terminal's own (white) background where the
+// entry has no bce.
 #include <string>
 
 #include "support.h"
 #include "term/renderer.h"
 #include "term/screen.h"
 #include "support/screen_emulator.h"
+#include "support/terminal_controls.h"
+#include "support/terminals.h"
 
 namespace {
 
@@ -20,21 +26,37 @@ struct Bytes {
     std::uint8_t next() { return left() ? static_cast<std::uint8_t>(s[at++]) : 0; }
 };
 
-void frame(plat::Renderer& r, const plat::TextScreen& s, testing_support::ScreenEmulator& e, bool compare) {
+struct Terminal {
+    plat::Renderer renderer;
+    testing_support::ControlFilter filter;
+    testing_support::ScreenEmulator emulator;
+};
+
+void frame(Terminal& t, const plat::TextScreen& s, bool compare) {
     std::string out;
-    r.render(s, out);
-    e.feed(out);
+    t.renderer.render(s, out);
+    t.emulator.feed(t.filter.pass(out));
+    if (!t.filter.dropped().empty()) fuzz::fail("only the entry's controls", t.filter.dropped().front());
     if (!compare) return;
-    if (const std::string d = e.firstDifference(s); !d.empty()) fuzz::fail("the terminal shows the model", d);
+    if (const std::string d = t.emulator.firstDifference(s); !d.empty()) fuzz::fail("the terminal shows the model", d);
+}
+
+const plat::vt::Terminal& pick(std::uint8_t b) {
+    static const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    const auto& tried = testing_support::TriedTerminals;
+    const std::size_t i = b % (tried.size() + 1);
+    return i == tried.size() ? plain : testing_support::terminalNamed(tried[i]);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bytes in{fuzz::bytes(data, std::min(size, MaxBytes))};
+    const plat::vt::Terminal& description = pick(in.next());
     plat::TextScreen s;
-    plat::Renderer r;
-    testing_support::ScreenEmulator e;
+    Terminal t{plat::Renderer(), testing_support::ControlFilter(description),
+               testing_support::ScreenEmulator({.whiteBackground = true, .terminal = &description})};
+    t.renderer.setTerminal(description);
     while (in.left()) {
         switch (in.next() % 12) {
             case 0: s.setWidth(in.next() % 2 ? 40 : 80); break;
@@ -52,21 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 6: s.unput(); break;
             case 7: s.clear(); break;
             case 8: s.setCursorVisible(in.next() % 2); break;
-            case 9: frame(r, s, e, true); break;
+            case 9: frame(t, s, true); break;
             case 10:
-                r.invalidate();
-                frame(r, s, e, true);
+                t.renderer.invalidate();
+                frame(t, s, true);
                 break;
             case 11: {
                 const bool rowShort = in.next() % 2;
-                r.setTerminalSize(rowShort ? 24 : 25, rowShort ? 80 : 79);
-                frame(r, s, e, false);  // the notice
-                r.setTerminalSize(25, 80);
-                frame(r, s, e, true);
+                t.renderer.setTerminalSize(rowShort ? 24 : 25, rowShort ? 80 : 79);
+                frame(t, s, false);  // the notice
+                t.renderer.setTerminalSize(25, 80);
+                frame(t, s, true);
                 break;
             }
         }
     }
-    frame(r, s, e, true);
+    frame(t, s, true);
     return 0;
 }

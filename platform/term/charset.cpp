@@ -11,7 +11,6 @@
 #include "text/cp437.h"
 #include "text/safe_text.h"
 #include "text/utf8.h"
-#include "term/vt.h"
 
 namespace plat {
 namespace {
@@ -66,14 +65,18 @@ struct Form {
     Needs set = Needs::Ascii;
 };
 
-Form formOf(std::uint8_t c, Converter& cv) {
-    // DEC Special Graphics replaces only 0x5F-0x7E.
+Form formOf(std::uint8_t c, Converter& cv, const vt::Terminal& terminal) {
+    // Line-drawing sets replace only 0x5F-0x7E, as DEC Special Graphics does.
     if (c >= 32 && c < 127) return {static_cast<char>(c), c < 0x5F ? Needs::Either : Needs::Ascii};
     if (c > 0 && cv.ok()) {
         const auto bytes = cv.convert(utf32le(cp437ToUnicode(c)));
         if (usableByte(bytes)) return {(*bytes)[0], Needs::Ascii};
     }
-    if (auto dec = decSpecialGraphic(c)) return {*dec, Needs::Dec};
+    if (auto dec = decSpecialGraphic(c)) {
+        const char drawn = terminal.acs(*dec);
+        // A byte outside 0x20-0x7E would be a control, or C1.
+        if (drawn >= 0x20 && drawn < 0x7F) return {drawn, Needs::Dec};
+    }
     return {asciiFallback(c), Needs::Ascii};
 }
 
@@ -137,6 +140,7 @@ std::optional<HighByteTable> highByteTable(const std::string& codeset) {
 
 struct GlyphEncoder::Table {
     std::array<Form, 256> forms{};  // by code page 437 code
+    std::string smacs, rmacs;       // the line-drawing set on, off
     CodesetBytes reportBytes{};     // the same with no set switched: line drawing in ASCII
 
     const Form& form(char32_t glyph) const {
@@ -145,13 +149,15 @@ struct GlyphEncoder::Table {
     }
 };
 
-GlyphEncoder::GlyphEncoder(const std::string& codeset) {
+GlyphEncoder::GlyphEncoder(const std::string& codeset, const vt::Terminal& terminal) {
     if (isUtf8(codeset)) return;
     auto table = std::make_shared<Table>();
+    table->smacs = terminal.fixed().smacs;
+    table->rmacs = terminal.fixed().rmacs;
     Converter cv(codeset.c_str(), "UTF-32LE");
     for (int c = 0; c < 256; ++c) {
         const auto code = static_cast<std::uint8_t>(c);
-        const Form f = formOf(code, cv);
+        const Form f = formOf(code, cv, terminal);
         table->forms[code] = f;
         table->reportBytes[code] = f.set == Needs::Dec ? asciiFallback(code) : f.byte;
     }
@@ -166,7 +172,7 @@ void GlyphEncoder::append(std::string& out, char32_t glyph, G0Set& g0) const {
     const Form& f = table_->form(glyph);
     if (!fits(f.set, g0)) {
         g0 = f.set == Needs::Dec ? G0Set::DecGraphics : G0Set::Ascii;
-        out += g0 == G0Set::DecGraphics ? vt::G0DecGraphics : vt::G0Ascii;
+        out += g0 == G0Set::DecGraphics ? table_->smacs : table_->rmacs;
     }
     out += f.byte;
 }
@@ -188,8 +194,13 @@ std::string GlyphEncoder::reportText(std::string_view cp437) const {
 
 void GlyphEncoder::endFrame(std::string& out, G0Set& g0) const {
     if (utf8() || g0 == G0Set::Ascii) return;
-    out += vt::G0Ascii;
+    out += table_->rmacs;
     g0 = G0Set::Ascii;
+}
+
+void GlyphEncoder::attributesReset(G0Set& g0) const {
+    // Where the set is never switched, it stays letters.
+    if (!utf8() && !table_->smacs.empty() && g0 != G0Set::Ascii) g0 = G0Set::Unknown;
 }
 
 }  // namespace plat

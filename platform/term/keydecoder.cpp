@@ -1,5 +1,8 @@
 #include "term/keydecoder.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "text/combining.h"
 #include "text/cp437.h"
 
@@ -78,6 +81,41 @@ bool isReply(const std::string& params, std::uint8_t final) {
 
 }  // namespace
 
+void KeyDecoder::setKeyStrings(const std::vector<std::pair<std::string, Key>>& keys) {
+    entryKeys_.clear();
+    for (const auto& [bytes, k] : keys)
+        if (bytes.size() >= 2 && bytes.size() <= MaxParamBytes && bytes[0] == '\x1b') entryKeys_.emplace_back(bytes, k);
+    std::stable_sort(entryKeys_.begin(), entryKeys_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One key per string: the first named.
+    entryKeys_.erase(std::unique(entryKeys_.begin(), entryKeys_.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     entryKeys_.end());
+}
+
+// The sequence so far is one of the entry's key strings, and no longer one
+// goes on from it: that key, and the sequence is over.
+bool KeyDecoder::entryKey(std::vector<KeyEvent>& out) {
+    if (entryKeys_.empty() || raw_.empty()) return false;
+    auto it = std::lower_bound(entryKeys_.begin(), entryKeys_.end(), raw_,
+                               [](const auto& e, const std::string& s) { return e.first < s; });
+    if (it == entryKeys_.end()) {
+        raw_.clear();
+        return false;
+    }
+    if (it->first.compare(0, raw_.size(), raw_) != 0) {
+        raw_.clear();  // no key string goes on from here: the common forms decide
+        return false;
+    }
+    if (it->first != raw_) return false;
+    const auto next = std::next(it);
+    if (next != entryKeys_.end() && next->first.compare(0, raw_.size(), raw_) == 0) return false;
+    key(out, it->second);
+    raw_.clear();
+    state_ = State::Ground;
+    return true;
+}
+
 void KeyDecoder::feed(std::string_view bytes, std::vector<KeyEvent>& out) {
     for (char c : bytes) step(static_cast<std::uint8_t>(c), out);
 }
@@ -99,11 +137,20 @@ void KeyDecoder::flush(std::vector<KeyEvent>& out) {
     }
     release(out);
     state_ = State::Ground;
+    raw_.clear();
     afterCr_ = false;
     dropMarks_ = false;
 }
 
 void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
+    if (!raw_.empty()) {
+        if (state_ == State::Escape || state_ == State::Csi || state_ == State::Ss3 || state_ == State::LinuxFn) {
+            raw_.push_back(static_cast<char>(b));
+            if (entryKey(out)) return;
+        } else {
+            raw_.clear();
+        }
+    }
     switch (state_) {
         case State::Ground:
             ground(b, out);
@@ -203,6 +250,7 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<KeyEvent>& out) {
     }
     if (b == 0x1B) {
         state_ = State::Escape;
+        if (!entryKeys_.empty()) raw_.assign(1, '\x1b');
     } else if (b == '\r') {
         key(out, Key::character(Key::Enter));
         afterCr_ = true;

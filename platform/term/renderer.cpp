@@ -1,6 +1,7 @@
 // Draws the screen model on a real terminal: compares each changed row with
 // what the terminal shows and sends only the difference, with the cheapest
-// cursor moves, erases for blanks and a scroll where the model scrolled.
+// cursor moves, erases for blanks and a scroll where the model scrolled, each
+// only where the terminal's description has the control for it.
 // It owns no terminal state beyond what it has drawn, and never reads keys.
 #include "term/renderer.h"
 
@@ -22,15 +23,10 @@ constexpr int Rows = Shown::Rows, Cols = Shown::Cols;
 constexpr int ScrollRows = Rows - 1;  // row 25 stays put
 constexpr std::uint8_t NoColour = Drawn::NoColour;
 
-// Bounds on the cheap cursor moves worth trying. Gap text past 4 bytes never
-// beats CUF (ESC [ n C is 4 bytes up to 9 columns, and the text takes at
-// least a byte a column).
-constexpr std::size_t MaxGapBytes = 4;
-// 4 backspaces are no shorter than CUB (ESC [ n D, 4 bytes up to 9 columns).
-constexpr int MaxBackspaces = 3;
-// CR and 4 LFs are 5 bytes, the most CUP to column 1 takes (ESC [ 25 H);
-// LFs alone keep the same bound.
-constexpr int MaxLineFeeds = 4;
+// Bounds on the cheap cursor moves worth trying: repeated one-step moves and
+// rewritten text stop once they are longer than this (no absolute move of a
+// terminal in use takes more).
+constexpr std::size_t MaxStepBytes = 8;
 
 bool blankCode(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
 
@@ -39,11 +35,55 @@ bool looksSame(const Cell& a, const Cell& b) { return blankCode(a.ch) ? blankCod
 
 Drawn blankDrawn(int cellCols) { return Drawn{U' ', cellCols == 2 ? U' ' : 0, NoColour}; }
 
-Drawn wanted(const Cell& c, int cellCols) {
+// Erases leave black only where the terminal erases in the background set,
+// or where it has no colours to show a difference with.
+bool erasesBlack(const vt::Terminal& t) { return t.bce() || t.colours() == 0; }
+
+// What an erase (or a scroll) leaves in a cell.
+Drawn erasedDrawn(const vt::Terminal& t, int cellCols) {
+    Drawn d = blankDrawn(cellCols);
+    if (!erasesBlack(t)) d.fg = Drawn::OwnBackground;
+    return d;
+}
+
+// The colour a cell can show on this terminal: every colour alike without
+// colours, bright as the plain colour with 8 colours and no bold.
+std::uint8_t shownColour(const vt::Terminal& t, std::uint8_t fg) {
+    if (t.colours() == 0) return 7;
+    if (t.colours() < 16 && t.fixed().bold.empty()) return fg & 7;
+    return fg;
+}
+
+Drawn wanted(const vt::Terminal& t, const Cell& c, int cellCols) {
     if (blankCode(c.ch)) return blankDrawn(cellCols);
-    Drawn d{cp437ToUnicode(c.ch), cellCols == 2 ? rightHalfGlyph(c.ch) : 0, c.fg};
+    Drawn d{cp437ToUnicode(c.ch), cellCols == 2 ? rightHalfGlyph(c.ch) : 0, shownColour(t, c.fg)};
     if (d.left == U' ' && (d.right == 0 || d.right == U' ')) return blankDrawn(cellCols);
     return d;
+}
+
+// Rows 1-24 scrolled by n: the rows that come in are blank, not drawn from
+// the model.
+void scrolledRowsDrawn(Shown& s, int n) {
+    std::array<bool, Rows> drawn = s.rowDrawn;
+    for (int r = 0; r < ScrollRows; ++r) {
+        const int from = r + n;
+        s.rowDrawn[r] = from >= 0 && from < ScrollRows && drawn[from];
+    }
+}
+
+// Whether the terminal can move rows 1-24 by n rows (up; down for n < 0):
+// inside a scroll region, or by deleting and inserting lines.
+bool canScrollInRegion(const vt::Terminal& t, int n) {
+    if (t.csr(1, ScrollRows).empty()) return false;
+    return n > 0 ? !(t.indn(n).empty() && t.fixed().ind.empty()) : !(t.rin(-n).empty() && t.fixed().ri.empty());
+}
+bool canScrollByLines(const vt::Terminal& t, int n) {
+    const int k = n > 0 ? n : -n;
+    return !(t.dl(k).empty() && t.fixed().dl1.empty()) && !(t.il(k).empty() && t.fixed().il1.empty());
+}
+
+void repeat(std::string& out, const std::string& s, int n) {
+    for (int i = 0; i < n; ++i) out += s;
 }
 
 // Rows 1-24 of a row-major table moved up n rows (down for n < 0), `fill`
@@ -102,34 +142,65 @@ bool sameRow(const Shown& s, const TextScreen& screen, int row) {
 // to the screen.
 class FrameWriter {
 public:
-    FrameWriter(const TextScreen& screen, Shown& s, const GlyphEncoder& encoder, std::string& out)
-        : screen_(screen), s_(s), encoder_(encoder), out_(out), width_(screen.width()), cellCols_(Cols / width_) {}
+    FrameWriter(const vt::Terminal& terminal, const TextScreen& screen, Shown& s, const GlyphEncoder& encoder,
+                std::string& out, int termRows)
+        : t_(terminal), screen_(screen), s_(s), encoder_(encoder), out_(out), width_(screen.width()),
+          cellCols_(Cols / width_), termRows_(termRows) {}
 
-    // ED 2: everything blank, wherever the cursor is.
+    // Everything blank: the cheaper of clear and an erase below home; with
+    // neither, nothing on the terminal is known.
     void eraseAll() {
+        const vt::Terminal::Fixed& f = t_.fixed();
+        if (f.clear.empty() && f.ed.empty()) {
+            s_.cells.fill(Drawn{});
+            s_.rowDrawn.fill(false);
+            s_.valid = true;
+            return;
+        }
         blackBackground();
-        out_ += vt::EraseScreen;
-        s_.cells.fill(blankDrawn(cellCols_));
+        std::string below;
+        if (!f.ed.empty()) below = moveText(1, 1) + f.ed;
+        if (f.ed.empty() || (!f.clear.empty() && f.clear.size() <= below.size())) {
+            out_ += f.clear;
+        } else {
+            out_ += below;
+        }
+        s_.curRow = s_.curCol = 1;
+        s_.cells.fill(erasedDrawn(t_, cellCols_));
         s_.rowDrawn.fill(false);
         s_.valid = true;
     }
 
-    // Rows 1-24 move up n rows (down for n < 0) inside the scroll region;
-    // the cursor goes home.
-    void scroll(int n) {
+    // Rows 1-24 move up n rows (down for n < 0) inside the scroll region,
+    // the region set back to the whole terminal after.
+    void scrollInRegion(int n) {
+        const vt::Terminal::Fixed& f = t_.fixed();
         blackBackground();
-        out_ += vt::setScrollRegion(1, ScrollRows);
-        out_ += n > 0 ? vt::scrollUp(n) : vt::scrollDown(-n);
-        out_ += vt::ResetScrollRegion;
-        s_.curRow = s_.curCol = 1;
-        shiftRows(s_.cells, n, blankDrawn(cellCols_));
-        shiftRows(s_.model, n, Cell{});
-        // Rows that come in are blank, not drawn from the model.
-        std::array<bool, Rows> drawn = s_.rowDrawn;
-        for (int r = 0; r < ScrollRows; ++r) {
-            const int from = r + n;
-            s_.rowDrawn[r] = from >= 0 && from < ScrollRows && drawn[from];
+        out_ += t_.csr(1, ScrollRows);
+        s_.curRow = s_.curCol = 0;  // where csr leaves the cursor is not defined
+        // The scroll controls act at the region's edge.
+        const int k = n > 0 ? n : -n;
+        moveTo(n > 0 ? ScrollRows : 1, 1);
+        const std::string& one = n > 0 ? f.ind : f.ri;
+        const std::string many = n > 0 ? t_.indn(k) : t_.rin(k);
+        if (many.empty() || (!one.empty() && one.size() * static_cast<std::size_t>(k) <= many.size())) {
+            repeat(out_, one, k);
+        } else {
+            out_ += many;
         }
+        out_ += t_.csr(1, termRows_);
+        s_.curRow = s_.curCol = 0;
+        shifted(n);
+    }
+
+    // The same by lines deleted above and inserted below (or the other way
+    // round), so that row 25 ends where it was.
+    void scrollByLines(int n) {
+        blackBackground();
+        const int k = n > 0 ? n : -n;
+        editLines(n > 0 ? 1 : Rows - k, k, t_.dl(k), t_.fixed().dl1);
+        editLines(n > 0 ? Rows - k : 1, k, t_.il(k), t_.fixed().il1);
+        shifted(n);
     }
 
     void drawChangedRows() {
@@ -156,21 +227,49 @@ public:
 private:
     Drawn& shown(int row, int col) { return s_.cells[(row - 1) * Cols + (col - 1)]; }
 
-    // Erases take the current background: make sure it is black.
+    void shifted(int n) {
+        shiftRows(s_.cells, n, erasedDrawn(t_, cellCols_));
+        shiftRows(s_.model, n, Cell{});
+        scrolledRowsDrawn(s_, n);
+    }
+
+    // k lines deleted (or inserted) at row: the one control with its count,
+    // or the one-line control k times, whichever is shorter.
+    void editLines(int row, int k, const std::string& many, const std::string& one) {
+        moveTo(row, 1);
+        if (many.empty() || one.size() * static_cast<std::size_t>(k) < many.size())
+            repeat(out_, one, k);
+        else
+            out_ += many;
+        s_.curCol = 0;  // some terminals keep the column, some go to the first
+    }
+
+    // Attributes off and a black background.
+    void resetPen() {
+        out_ += t_.fixed().sgr0;
+        if (t_.colours() > 0) out_ += t_.setab(0);
+        s_.sgrFg = Shown::SgrBlank;
+        encoder_.attributesReset(s_.g0);
+    }
+
+    // Erases and blanks take the current background: make sure it is black.
     void blackBackground() {
-        if (s_.sgrFg == Shown::SgrUnknown) {
-            out_ += vt::SgrBlank;
-            s_.sgrFg = Shown::SgrBlank;
-        }
+        if (s_.sgrFg == Shown::SgrUnknown) resetPen();
     }
 
     void setColour(std::uint8_t fg) {
-        if (fg == NoColour) {
-            blackBackground();
-            return;
+        blackBackground();
+        if (fg == NoColour || s_.sgrFg == fg) return;
+        const int colours = t_.colours();
+        if (colours >= 16) {
+            out_ += t_.setaf(ansiColour(fg));
+        } else if (colours > 0) {
+            // Bright colours as bold, which only sgr0 ends.
+            const bool wasBold = s_.sgrFg >= 8, bold = fg >= 8;
+            if (wasBold && !bold) resetPen();
+            if (bold && !wasBold) out_ += t_.fixed().bold;
+            if (s_.sgrFg < 0 || (s_.sgrFg & 7) != (fg & 7)) out_ += t_.setaf(ansiColour(fg & 7));
         }
-        if (s_.sgrFg == fg) return;
-        out_ += vt::sgrColour(ansiForeground(fg), s_.sgrFg == Shown::SgrUnknown);
         s_.sgrFg = fg;
     }
 
@@ -183,38 +282,66 @@ private:
         std::string text;
         for (int tc = s_.curCol; tc < col; tc += cellCols_) {
             const Drawn& d = s_.cells[(row - 1) * Cols + (tc - 1) / cellCols_];
-            if (d.left == 0 || (d.fg != NoColour && d.fg != s_.sgrFg)) return {};
+            if (d.left == 0 || d.fg == Drawn::OwnBackground || (d.fg != NoColour && d.fg != s_.sgrFg)) return {};
             if (!encoder_.appendWithoutSwitch(text, d.left, s_.g0)) return {};
             if (cellCols_ == 2 && !encoder_.appendWithoutSwitch(text, d.right, s_.g0)) return {};
-            if (text.size() > MaxGapBytes) return {};
+            if (text.size() > MaxStepBytes) return {};
         }
         return text;
     }
 
-    void moveTo(int row, int col) {
-        if (row == s_.curRow && col == s_.curCol) return;
+    // A one-step control n times, if that stays short.
+    static std::string steps(const std::string& one, int n) {
+        if (one.empty() || one.size() * static_cast<std::size_t>(n) > MaxStepBytes) return {};
+        std::string s;
+        repeat(s, one, n);
+        return s;
+    }
+
+    // The shortest way the terminal has from the cursor to (row, col).
+    std::string moveText(int row, int col) const {
+        if (row == s_.curRow && col == s_.curCol) return {};
+        const vt::Terminal::Fixed& f = t_.fixed();
         // Absolute position: always possible.
-        std::string best = vt::cursorTo(row, col);
+        std::string best = t_.cup(row, col);
         auto consider = [&best](std::string s) {
-            if (s.size() < best.size()) best = std::move(s);
+            if (!s.empty() && s.size() < best.size()) best = std::move(s);
         };
+        if (row == 1 && col == 1) consider(f.home);
         if (s_.curRow != 0) {
             const int down = row - s_.curRow;
-            if (col == 1 && down >= 0 && down <= MaxLineFeeds) consider("\r" + std::string(down, '\n'));
+            if (col == 1 && down >= 0 && !f.cr.empty()) {
+                if (down == 0) consider(f.cr);
+                else if (std::string lf = steps(f.lf, down); !lf.empty()) consider(f.cr + lf);
+            }
             if (s_.curCol != 0 && down == 0) {
                 const int n = col - s_.curCol;
                 if (n > 0) {
-                    consider(vt::cursorForward(n));
+                    consider(steps(f.cuf1, n));
+                    consider(t_.cuf(n));
                 } else {
-                    if (-n <= MaxBackspaces) consider(std::string(-n, '\b'));
-                    consider(vt::cursorBack(-n));
+                    consider(steps(f.bs, -n));
+                    consider(t_.cub(-n));
                 }
+                consider(t_.hpa(col));
             }
-            if (s_.curCol == col && down > 0 && down <= MaxLineFeeds) consider(std::string(down, '\n'));
-            std::string gap = gapText(row, col);
-            if (!gap.empty()) consider(std::move(gap));
+            if (s_.curCol == col && down != 0) {
+                if (down > 0) {
+                    consider(steps(f.lf, down));
+                    consider(t_.cud(down));
+                } else {
+                    consider(steps(f.cuu1, -down));
+                    consider(t_.cuu(-down));
+                }
+                consider(t_.vpa(row));
+            }
+            consider(gapText(row, col));
         }
-        out_ += best;
+        return best;
+    }
+
+    void moveTo(int row, int col) {
+        out_ += moveText(row, col);
         s_.curRow = row;
         s_.curCol = col;
     }
@@ -222,7 +349,7 @@ private:
     // Blank from (row, col) to the end of the row, and of the rows below when
     // `below`; the erase sequence is sent by the caller.
     void markErased(int row, int col, bool below) {
-        const Drawn blank = blankDrawn(cellCols_);
+        const Drawn blank = erasedDrawn(t_, cellCols_);
         std::fill(s_.cells.begin() + (row - 1) * Cols + (col - 1), s_.cells.begin() + row * Cols, blank);
         if (!below) return;
         std::fill(s_.cells.begin() + row * Cols, s_.cells.end(), blank);
@@ -234,14 +361,43 @@ private:
                            [](const Drawn& d) { return d.fg != NoColour || d.left == 0; });
     }
 
+    // An erase control that leaves black; empty where there is none.
+    std::string erase(const std::string& control) const { return erasesBlack(t_) ? control : std::string(); }
+
+    // What moving n columns right to col costs at least.
+    std::size_t forwardCost(int n, int col) const {
+        std::size_t best = t_.cup(1, col).size();
+        for (const std::string& s : {steps(t_.fixed().cuf1, n), t_.cuf(n), t_.hpa(col)})
+            if (!s.empty()) best = std::min(best, s.size());
+        return best;
+    }
+
+    // Writing the last cell of the last row scrolls a terminal whose autowrap
+    // is always on and wraps at once.
+    bool unwritable(int row, int tcol) const {
+        return row == Rows && tcol + cellCols_ - 1 == Cols && t_.wrapsAlways() && !t_.wrapWaits();
+    }
+
+    // Where the cursor is after text that ended in column `end`.
+    void afterText(int end) {
+        if (end < Cols) {
+            s_.curCol = end + 1;
+        } else if (t_.wrapsAlways() && !t_.wrapWaits()) {
+            s_.curRow = s_.curCol = 0;  // wrapped to the next row
+        } else {
+            s_.curCol = 0;  // at the margin: only a return or an absolute move is sure
+        }
+    }
+
     // One row, cell by cell: text where it differs, an erase where the rest of
     // the row (or of the screen, when nothing below has text) is to be blank
     // and a run of blanks inside the row when that is shorter.
     void drawRow(int row, bool blankBelow) {
+        const std::string ed = erase(t_.fixed().ed), el = erase(t_.fixed().el);
         std::array<Drawn, Cols> want;
         int lastInk = 0;
         for (int col = 1; col <= width_; ++col) {
-            want[col - 1] = wanted(screen_.cell(row, col), cellCols_);
+            want[col - 1] = wanted(t_, screen_.cell(row, col), cellCols_);
             if (want[col - 1].fg != NoColour) lastInk = col;
         }
         for (int col = 1; col <= width_; ++col) {
@@ -249,19 +405,19 @@ private:
             if (shown(row, col) == d) continue;
             const int tcol = (col - 1) * cellCols_ + 1;
             if (col > lastInk) {
-                if (blankBelow && inkBelow(row)) {
+                if (blankBelow && !ed.empty() && inkBelow(row)) {
                     moveTo(row, tcol);
                     blackBackground();
-                    out_ += vt::EraseBelow;
+                    out_ += ed;
                     markErased(row, col, true);
                     return;
                 }
                 int toBlank = 0;
                 for (int c = col; c <= width_; ++c) toBlank += shown(row, c) == want[c - 1] ? 0 : 1;
-                if (toBlank * cellCols_ > static_cast<int>(vt::EraseLineRight.size())) {
+                if (!el.empty() && (toBlank * cellCols_ > static_cast<int>(el.size()) || unwritable(row, (width_ - 1) * cellCols_ + 1))) {
                     moveTo(row, tcol);
                     blackBackground();
-                    out_ += vt::EraseLineRight;
+                    out_ += el;
                     markErased(row, col, false);
                     return;
                 }
@@ -271,38 +427,49 @@ private:
                        !(shown(row, col + n) == want[col + n - 1]))
                     ++n;
                 const int cols = n * cellCols_;
-                if (cols > static_cast<int>(vt::eraseChars(cols).size() + vt::cursorForward(cols).size())) {
+                const std::string ech = erase(t_.ech(cols));
+                if (!ech.empty() && static_cast<std::size_t>(cols) > ech.size() + forwardCost(cols, tcol + cols)) {
                     moveTo(row, tcol);
                     blackBackground();
-                    out_ += vt::eraseChars(cols);
+                    out_ += ech;
                     for (int c = col; c < col + n; ++c) shown(row, c) = want[c - 1];
                     col += n - 1;
                     continue;
                 }
             }
+            const bool last = unwritable(row, tcol);
+            if (last && cellCols_ == 1) {
+                shown(row, col) = d;  // left as it is: the terminal cannot show it
+                continue;
+            }
             moveTo(row, tcol);
             setColour(d.fg);
             encoder_.append(out_, d.left, s_.g0);
-            if (cellCols_ == 2) encoder_.append(out_, d.right, s_.g0);
+            if (cellCols_ == 2 && !last) encoder_.append(out_, d.right, s_.g0);
             shown(row, col) = d;
-            s_.curCol = tcol + cellCols_;
-            if (s_.curCol > Cols) s_.curCol = 0;  // autowrap off: the cursor stays put
+            afterText(tcol + (last ? 0 : cellCols_ - 1));
         }
     }
 
+    const vt::Terminal& t_;
     const TextScreen& screen_;
     Shown& s_;
-    const GlyphEncoder& encoder_;  // the G0 set it works on is in s_
+    const GlyphEncoder& encoder_;  // the set it works on is in s_
     std::string& out_;
-    const int width_, cellCols_;
+    const int width_, cellCols_, termRows_;
 };
 
 }  // namespace
 
-int ansiForeground(int dosColour) {
+int ansiColour(int dosColour) {
     // DOS colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
-    int rgb = ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2);
-    return ((dosColour & 8) ? 90 : 30) + rgb;
+    const int rgb = ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2);
+    return (dosColour & 8) + rgb;
+}
+
+void Renderer::setTerminal(const vt::Terminal& terminal) {
+    terminal_ = terminal;
+    invalidate();
 }
 
 void Renderer::invalidate() {
@@ -317,7 +484,7 @@ void Renderer::screenErased() {
     invalidate();
     shown_.valid = true;
     shown_.width = 0;  // the first frame sets the width; the cells are blank for either
-    shown_.cells.fill(blankDrawn(1));
+    shown_.cells.fill(erasedDrawn(terminal_, 1));
     shown_.rowDrawn.fill(false);
     shown_.curRow = shown_.curCol = 1;
     shown_.sgrFg = Shown::SgrBlank;
@@ -330,10 +497,10 @@ void Renderer::setTerminalSize(int rows, int cols) {
 
 void Renderer::drawNotice(std::string& out) {
     invalidate();
-    out += vt::clearAll();
-    out += vt::HideCursor;
+    out += terminal_.clearAll();
+    out += terminal_.fixed().civis;
     encoder_.endFrame(out, shown_.g0);
-    out += tooSmallNotice(termRows_, termCols_);
+    out += tooSmallNotice(termRows_, termCols_, terminal_);
     noticeShown_ = true;
 }
 
@@ -351,7 +518,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
     if (shown_.valid && shown_.width != width) {
         if (shown_.width == 0) {
             // Erased just now: blank in the new width's terms.
-            shown_.cells.fill(blankDrawn(cellCols));
+            shown_.cells.fill(erasedDrawn(terminal_, cellCols));
         } else {
             shown_.valid = false;
         }
@@ -369,7 +536,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
     auto attempt = [&](auto prepare) {
         Shown s = shown_;
         std::string o;
-        FrameWriter w(screen, s, encoder_, o);
+        FrameWriter w(terminal_, screen, s, encoder_, o, termRows_);
         prepare(w);
         w.drawChangedRows();
         if (screen.cursorVisible()) w.placeCursor();
@@ -386,8 +553,10 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         int changed = 0;
         for (int row = 1; row <= Rows; ++row) changed += sameRow(shown_, screen, row) ? 0 : 1;
         if (changed >= 2) {
-            if (const int n = bestShift(shown_, screen, moved); n != 0)
-                attempt([n](FrameWriter& w) { w.scroll(n); });
+            if (const int n = bestShift(shown_, screen, moved); n != 0) {
+                if (canScrollInRegion(terminal_, n)) attempt([n](FrameWriter& w) { w.scrollInRegion(n); });
+                if (canScrollByLines(terminal_, n)) attempt([n](FrameWriter& w) { w.scrollByLines(n); });
+            }
             attempt([](FrameWriter& w) { w.eraseAll(); });
         }
     }
@@ -396,7 +565,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
 
     const Cursor cursor = screen.cursorVisible() ? Cursor::Visible : Cursor::Hidden;
     if (cursor != shownCursor_) {
-        out += cursor == Cursor::Visible ? vt::ShowCursor : vt::HideCursor;
+        out += cursor == Cursor::Visible ? terminal_.fixed().cnorm : terminal_.fixed().civis;
         shownCursor_ = cursor;
     }
     encoder_.endFrame(out, shown_.g0);

@@ -23,22 +23,25 @@ namespace {
 // ESC counts as the Escape key.
 constexpr int EscapeWaitMs = 50;
 
-// A terminal without cursor addressing cannot show the screen at all.
-void requireCursorAddressing() {
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::string_view(term) == "dumb")
-        throw TerminalFailed("this terminal (TERM=dumb) cannot place the cursor", 0);
+// A terminal without cursor addressing (TERM=dumb, a printing terminal)
+// cannot show the screen at all.
+void requireCursorAddressing(const vt::Terminal& terminal) {
+    if (!terminal.canAddressCursor())
+        throw TerminalFailed("this terminal (TERM=" + terminal.name() + ") cannot place the cursor", 0);
 }
 
 }  // namespace
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
-    requireCursorAddressing();
+    const vt::Terminal terminal = vt::Terminal::describe(std::getenv("TERM"));
+    requireCursorAddressing(terminal);
     const std::string codeset = localeCodeset();
-    renderer_.setEncoder(GlyphEncoder(codeset));
+    renderer_.setTerminal(terminal);
+    renderer_.setEncoder(GlyphEncoder(codeset, terminal));
+    decoder_.setKeyStrings(terminal.keys());
     if (auto table = highByteTable(codeset)) decoder_.setHighBytes(*table);
-    tty::setup(in_, out_);
+    tty::setup(in_, out_, terminal);
     holdNotes();  // written once the terminal is put back
     updateSize();
     renderer_.screenErased();  // the set-up ends with an erase
@@ -70,7 +73,7 @@ void TerminalConsole::handleEvents() {
     if (events & tty::Resized) {
         updateSize();
         // Terminals reflow or clip on resize: draw everything again.
-        frame_ += vt::clearAll();
+        frame_ += renderer_.terminal().clearAll();
         renderer_.screenErased();
     }
     if (events & tty::Continued) {

@@ -28,12 +28,12 @@ std::vector<std::string> wrapWords(std::string_view text, int width) {
     return lines;
 }
 
-std::string tooSmallNotice(int rows, int cols) {
+std::string tooSmallNotice(int rows, int cols, const vt::Terminal& terminal) {
     std::string out;
     int row = 1;
     for (const std::string& line : wrapWords(TooSmallText, cols)) {
         if (row > rows) break;
-        out += vt::cursorTo(row++, 1) + line;
+        out += terminal.cup(row++, 1) + line;
     }
     return out;
 }

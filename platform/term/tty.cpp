@@ -1,7 +1,7 @@
 // The terminal's modes and the signals that belong to it: raw keys while the
 // program runs, the same terminal as before on every way out (a hook of
 // waysOut), and across a stop, a continue and a resize. It draws nothing but
-// the fixed set-up and restore sequences.
+// the set-up and restore sequences of the terminal's description.
 #include "term/tty.h"
 
 #include <atomic>
@@ -90,13 +90,14 @@ void onResize(int) { notify(Resized); }
 
 }  // namespace
 
-void setup(int inFd, int outFd) {
+void setup(int inFd, int outFd, const vt::Terminal& terminal) {
     inFd_ = inFd;
     outFd_ = outFd;
     if (setup_.empty()) {
-        setup_ = vt::setup();
-        restore_ = vt::restore();
-        belowScreen_ = vt::cursorTo(25, 1) + "\r\n";
+        const vt::Terminal::Fixed& f = terminal.fixed();
+        setup_ = terminal.setup();
+        restore_ = terminal.restore();
+        belowScreen_ = terminal.cup(25, 1) + f.cr + (f.ind.empty() ? f.lf : f.ind);
         restoreBelow_ = restore_ + belowScreen_;
     }
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;

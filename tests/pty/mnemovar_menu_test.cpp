@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/mnemovar_session.h"
+#include "support/terminals.h"
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -101,6 +102,6 @@ TEST(MnemovarTerminal, ChoiceSevenStartsMenuhostWithTheTerminalRestored) {
     // Autowrap back on, colours reset, before the launcher ran.
     const std::string& out = t.output();
     auto handed = out.find("MENUHOST here");
-    EXPECT_NE(out.rfind("\x1b[?7h", handed), std::string::npos);
-    EXPECT_NE(out.rfind("\x1b[0m", handed), std::string::npos);
+    EXPECT_NE(out.rfind(testing_support::xterm().fixed().smam, handed), std::string::npos);
+    EXPECT_NE(out.rfind(testing_support::xterm().fixed().sgr0, handed), std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include "text/utf8.h"
 #include "term/screen.h"
 #include "term/vt.h"
+#include "support/terminals.h"
 
 namespace testing_support {
 
@@ -21,11 +22,17 @@ struct EmulatedTerminal {
     bool eightBit = false;
     bool whiteBackground = false;  // the terminal's own background, with black text
     int rows = 25, cols = 80;
+    const plat::vt::Terminal* terminal = nullptr;  // whose set-up it starts with; xterm's unless set
 };
 
 class ScreenEmulator {
 public:
-    explicit ScreenEmulator(EmulatedTerminal t = {}) : vt_(vterm_new(t.rows, t.cols), vterm_free), eightBit_(t.eightBit) {
+    explicit ScreenEmulator(EmulatedTerminal t = {})
+        : vt_(vterm_new(t.rows, t.cols), vterm_free), eightBit_(t.eightBit),
+          colours_((t.terminal != nullptr ? *t.terminal : xterm()).colours()),
+          canHide_(!(t.terminal != nullptr ? *t.terminal : xterm()).fixed().civis.empty()),
+          lastCellShown_(!(t.terminal != nullptr ? *t.terminal : xterm()).wrapsAlways() ||
+                         (t.terminal != nullptr ? *t.terminal : xterm()).wrapWaits()) {
         vterm_set_utf8(vt_.get(), 1);
         screen_ = vterm_obtain_screen(vt_.get());
         callbacks_.settermprop = &ScreenEmulator::termProp;
@@ -37,7 +44,7 @@ public:
             vterm_state_set_default_colors(vterm_obtain_state(vt_.get()), &fg, &bg);
         }
         vterm_screen_reset(screen_, 1);
-        feed(plat::vt::setup());
+        feed((t.terminal != nullptr ? *t.terminal : xterm()).setup());
     }
     ScreenEmulator(const ScreenEmulator&) = delete;
     ScreenEmulator& operator=(const ScreenEmulator&) = delete;
@@ -61,11 +68,14 @@ public:
         const char32_t u = cell(row, col).chars[0];
         return u == 0 ? U' ' : u;
     }
-    // The DOS colour of a cell's foreground, -1 when not one of the 16 palette colours.
+    // The DOS colour of a cell's foreground, -1 when not one of the 16 palette
+    // colours; on a terminal of 8 colours, bold makes one bright.
     int dosFg(int row, int col) const {
-        VTermColor c = cell(row, col).fg;
-        if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return -1;
-        return dosColourOf(c.indexed.idx);
+        const VTermScreenCell c = cell(row, col);
+        VTermColor fg = c.fg;
+        if (!VTERM_COLOR_IS_INDEXED(&fg) || fg.indexed.idx > 15) return -1;
+        if (colours_ > 0 && colours_ < 16) return fg.indexed.idx > 7 ? -1 : dosColourOf(fg.indexed.idx) + (c.attrs.bold ? 8 : 0);
+        return dosColourOf(fg.indexed.idx);
     }
     bool bgIsBlack(int row, int col) const {
         VTermColor c = cell(row, col).bg;
@@ -80,7 +90,10 @@ public:
 
     // The first way the terminal differs from the model: a cell's glyph (both
     // columns of a 40-column cell), a colour, a background that is not black,
-    // the cursor's place or visibility. Empty when it shows the model.
+    // the cursor's place or visibility. Empty when it shows the model. What
+    // the terminal cannot show is not compared: colours on a terminal without
+    // them, the cursor's visibility on one that cannot hide it, the last cell
+    // where writing it would scroll.
     std::string firstDifference(const plat::TextScreen& s) const {
         const int cw = 80 / s.width();
         for (int r = 1; r <= 25; ++r) {
@@ -88,14 +101,20 @@ public:
                 const plat::Cell& cell = s.cell(r, c);
                 const int tc = (c - 1) * cw + 1;
                 const std::string at = " at row " + std::to_string(r) + " col " + std::to_string(c);
+                if (r == 25 && c == s.width() && !lastCellShown_) {
+                    if (cw == 2 && ch(r, tc) != (cell.ch == ' ' || cell.ch == 0 || cell.ch == 255 ? U' ' : plat::cp437ToUnicode(cell.ch)))
+                        return "glyph" + at;
+                    continue;
+                }
                 const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
                 if (ch(r, tc) != (blank ? U' ' : plat::cp437ToUnicode(cell.ch))) return "glyph" + at;
                 if (cw == 2 && ch(r, tc + 1) != plat::rightHalfGlyph(cell.ch)) return "right half" + at;
+                if (colours_ == 0) continue;  // no colours to compare
                 if (!bgIsBlack(r, tc)) return "background" + at;
                 if (!blank && dosFg(r, tc) != cell.fg) return "colour" + at;
             }
         }
-        if (s.cursorVisible() != cursorVisible_) return "cursor visibility";
+        if (canHide_ && s.cursorVisible() != cursorVisible_) return "cursor visibility";
         if (s.cursorVisible() &&
             (cursor().row + 1 != s.cursorRow() || cursor().col + 1 != (s.cursorCol() - 1) * cw + 1))
             return "cursor place";
@@ -112,6 +131,8 @@ private:
     VTermScreen* screen_;
     VTermScreenCallbacks callbacks_{};
     bool eightBit_;
+    int colours_;  // of the terminal it stands for
+    bool canHide_, lastCellShown_;
     bool cursorVisible_ = true;
 };
 

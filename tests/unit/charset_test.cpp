@@ -10,6 +10,7 @@
 #include "term/keydecoder.h"
 #include "term/too_small_notice.h"
 #include "support/scoped_env.h"
+#include "support/terminals.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string encoded(const GlyphEncoder& enc, std::uint8_t code) {
 
 // Every glyph in a row, the set switches as they come, and the switch back.
 std::string allGlyphs(const std::string& codeset) {
-    const GlyphEncoder enc(codeset);
+    const GlyphEncoder enc(codeset, testing_support::xterm());
     G0Set g0 = G0Set::Ascii;
     std::string out;
     for (int c = 1; c < 256; ++c) enc.append(out, plat::cp437ToUnicode(static_cast<std::uint8_t>(c)), g0);
@@ -46,11 +47,12 @@ TEST(GlyphEncoder, EightBitCodesetsNeverGetAC1Byte) {
     for (char b : allGlyphs("ANSI_X3.4-1968")) EXPECT_LT(static_cast<unsigned char>(b), 0x80);
 }
 
-TEST(GlyphEncoder, EachGlyphInTheCodesetThenDecGraphicsThenAscii) {
+TEST(GlyphEncoder, EachGlyphInTheCodesetThenTheTerminalsLineDrawingThenAscii) {
     struct Case {
         const char* codeset;
         std::uint8_t code;
         std::string bytes;
+        std::string_view term = "xterm-256color";
     } cases[] = {
         {"ISO-8859-1", 130, "\xE9"},          // é
         {"ISO-8859-1", 171, "\xBD"},          // ½
@@ -71,14 +73,21 @@ TEST(GlyphEncoder, EachGlyphInTheCodesetThenDecGraphicsThenAscii) {
         {"CP1252", 130, "\xE9"},
         {"UTF-8", 201, "\xE2\x95\x94"},
         {"utf8", 130, "\xC3\xA9"},
+        // Line drawing in the entry's own set and by its acsc map.
+        {"ISO-8859-1", 201, "\x0el", "linux"},
+        {"ISO-8859-1", 201, "\x0el", "vt100"},
+        {"UTF-8", 201, "\xE2\x95\x94", "vt100"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(encoded(GlyphEncoder(c.codeset), c.code), c.bytes) << c.codeset << " code " << int(c.code);
+        const GlyphEncoder enc(c.codeset, testing_support::terminalNamed(c.term));
+        EXPECT_EQ(encoded(enc, c.code), c.bytes) << c.codeset << " code " << int(c.code) << " on " << c.term;
     }
+    // Without a line-drawing set (the plain set), ASCII.
+    EXPECT_EQ(encoded(GlyphEncoder("ISO-8859-1"), 201), std::string(1, plat::asciiFallback(201)));
 }
 
 TEST(GlyphEncoder, SwitchesSetsOnlyWhenTheGlyphNeedsIt) {
-    const GlyphEncoder enc("ISO-8859-1");
+    const GlyphEncoder enc("ISO-8859-1", testing_support::xterm());
     G0Set g0 = G0Set::Ascii;
     std::string out;
     for (int code : {201, 205, 32, int('A'), 205, 187, int('a'), int('b'), 186})
@@ -214,7 +223,7 @@ TEST(TooSmallNotice, WrapsAtWordsAndCutsOnlyWhatCannotFit) {
     };
     for (const Case& c : cases) EXPECT_EQ(plat::wrapWords(c.text, c.width), c.lines) << c.text << " at " << c.width;
     // Only as many lines as the terminal has rows.
-    EXPECT_EQ(plat::tooSmallNotice(1, 20), "\x1b[HPlease make this");
+    EXPECT_EQ(plat::tooSmallNotice(1, 20, testing_support::xterm()), "\x1b[1;1HPlease make this");
 }
 
 }  // namespace

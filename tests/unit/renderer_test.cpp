@@ -10,6 +10,7 @@
 #include "term/screen.h"
 #include "term/vt.h"
 #include "support/screen_emulator.h"
+#include "support/terminals.h"
 
 using plat::Renderer;
 using plat::TextScreen;
@@ -22,6 +23,15 @@ using Emulator = testing_support::ScreenEmulator;
 // background, and the cursor.
 void expectShown(const TextScreen& s, const Emulator& e) { ASSERT_EQ(e.firstDifference(s), ""); }
 
+// A renderer for xterm, as the pseudo-terminal tests run under.
+Renderer onXterm() {
+    Renderer r;
+    r.setTerminal(testing_support::xterm());
+    return r;
+}
+
+const plat::vt::Terminal& xterm() { return testing_support::xterm(); }
+
 std::string frame(Renderer& r, const TextScreen& s) {
     std::string out;
     r.render(s, out);
@@ -33,16 +43,16 @@ std::string frame(Renderer& r, const TextScreen& s) {
 TEST(Renderer, DosColoursMapToAnsiWithRedAndBlueSwapped) {
     struct Case {
         int dos, ansi;
-    } cases[] = {{0, 30}, {1, 34}, {2, 32}, {3, 36}, {4, 31}, {5, 35}, {6, 33}, {7, 37},
-                 {8, 90}, {9, 94}, {10, 92}, {11, 96}, {12, 91}, {13, 95}, {14, 93}, {15, 97}};
-    for (const Case& c : cases) EXPECT_EQ(plat::ansiForeground(c.dos), c.ansi) << c.dos;
+    } cases[] = {{0, 0}, {1, 4}, {2, 2}, {3, 6}, {4, 1}, {5, 5}, {6, 3}, {7, 7},
+                 {8, 8}, {9, 12}, {10, 10}, {11, 14}, {12, 9}, {13, 13}, {14, 11}, {15, 15}};
+    for (const Case& c : cases) EXPECT_EQ(plat::ansiColour(c.dos), c.ansi) << c.dos;
 }
 
 TEST(Renderer, RandomScreensAndEditsArriveCellForCell) {
     std::mt19937 rng(7);
     for (int width : {80, 40}) {
         TextScreen s(width);
-        Renderer r;
+        Renderer r = onXterm();
         Emulator e;
         for (int round = 0; round < 40; ++round) {
             int edits = round == 0 ? 2000 : static_cast<int>(rng() % 60);
@@ -65,7 +75,7 @@ TEST(Renderer, ControlCodesAreDrawnAsGlyphs) {
     s.setColour(14);
     for (int c = 0; c < 32; ++c) s.put(static_cast<std::uint8_t>(c));
     s.put(127);
-    Renderer r;
+    Renderer r = onXterm();
     Emulator e;
     std::string out = frame(r, s);
     for (char c : out) {
@@ -85,7 +95,7 @@ TEST(Renderer, EchoOfOneKeyInTheCurrentColourIsOneByte) {
     s.setColour(11);
     s.locate(22, 65);
     s.write("? ");
-    Renderer r;
+    Renderer r = onXterm();
     Emulator e;
     e.feed(frame(r, s));
     for (char c : std::string("3 apples")) {
@@ -118,7 +128,7 @@ TEST(Renderer, FullScreenCostsLittleMoreThanItsText) {
             textBytes += u.size();
         }
     }
-    Renderer r;
+    Renderer r = onXterm();
     Emulator e;
     std::string out = frame(r, s);
     e.feed(out);
@@ -131,7 +141,7 @@ TEST(Renderer, SmallTerminalGetsANoticeAndAFullRedrawWhenLargeAgain) {
     TextScreen s;
     s.setColour(14);
     s.write("MNEMOVAR");
-    Renderer r;
+    Renderer r = onXterm();
     Emulator e;
     e.feed(frame(r, s));
     r.setTerminalSize(24, 80);
@@ -146,7 +156,7 @@ TEST(Renderer, SmallTerminalGetsANoticeAndAFullRedrawWhenLargeAgain) {
 
 TEST(Renderer, NoticeIsWrappedToANarrowTerminal) {
     TextScreen s;
-    Renderer r;
+    Renderer r = onXterm();
     r.setTerminalSize(25, 40);
     Emulator e({.cols = 40});
     e.feed(frame(r, s));
@@ -191,8 +201,8 @@ TEST(Renderer, EightBitTerminalsGetNoC1BytesAndEveryGlyphInTheirSet) {
         for (int width : {80, 40}) {
             SCOPED_TRACE(std::string(c.codeset) + " at " + std::to_string(width));
             TextScreen s(width);
-            Renderer r;
-            r.setEncoder(plat::GlyphEncoder(c.codeset));
+            Renderer r = onXterm();
+            r.setEncoder(plat::GlyphEncoder(c.codeset, xterm()));
             Emulator e({.eightBit = true});
             for (int round = 0; round < 30; ++round) {
                 const int edits = round == 0 ? 2000 : static_cast<int>(rng() % 60);
@@ -207,9 +217,9 @@ TEST(Renderer, EightBitTerminalsGetNoC1BytesAndEveryGlyphInTheirSet) {
                     ASSERT_FALSE(u >= 0x80 && (u <= 0x9F || !c.latin1)) << "byte " << int(u);
                 }
                 // Each frame leaves G0 as US ASCII.
-                const auto dec = out.rfind(plat::vt::G0DecGraphics);
+                const auto dec = out.rfind(xterm().fixed().smacs);
                 if (dec != std::string::npos) {
-                    ASSERT_NE(out.find(plat::vt::G0Ascii, dec), std::string::npos);
+                    ASSERT_NE(out.find(xterm().fixed().rmacs, dec), std::string::npos);
                 }
                 e.feed(out);
                 const int cw = 80 / width;
@@ -238,9 +248,11 @@ void writeRows(TextScreen& s, int first, int last, int colour, const std::string
 
 // Draws s on a terminal with a white background of its own, makes the change
 // and returns the frame that follows, once the terminal shows the model again.
-std::string frameAfter(TextScreen& s, void (*change)(TextScreen&)) {
+std::string frameAfter(TextScreen& s, void (*change)(TextScreen&),
+                       const plat::vt::Terminal& terminal = testing_support::xterm()) {
     Renderer r;
-    Emulator e({.whiteBackground = true});
+    r.setTerminal(terminal);
+    Emulator e({.whiteBackground = true, .terminal = &terminal});
     e.feed(frame(r, s));
     change(s);
     const std::string out = frame(r, s);
@@ -262,7 +274,7 @@ std::size_t count(const std::string& haystack, std::string_view needle) {
 TEST(Renderer, ErasedAndScrolledCellsAreBlackOnAWhiteTerminal) {
     std::mt19937 rng(11);
     TextScreen s;
-    Renderer r;
+    Renderer r = onXterm();
     Emulator e({.whiteBackground = true});
     for (int round = 0; round < 120; ++round) {
         switch (rng() % 6) {
@@ -299,14 +311,14 @@ TEST(Renderer, AfterTheSetUpsEraseTheFirstFrameSendsOnlyText) {
     s.write("MNEMOVAR");
     s.locate(20, 5);
     s.write("MENU");
-    Renderer r;
+    Renderer r = onXterm();
     r.screenErased();
     Emulator e({.whiteBackground = true});
     const std::string out = frame(r, s);
     e.feed(out);
     expectShown(s, e);
     EXPECT_EQ(out.find(' '), std::string::npos) << out;
-    EXPECT_EQ(out.find(plat::vt::EraseScreen), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << out;
     EXPECT_LE(out.size(), std::string("\x1b[0;40;93m\x1b[10;30HMNEMOVAR\x1b[20;5HMENU\x1b[?25l").size());
 }
 
@@ -314,23 +326,23 @@ TEST(Renderer, BlankedTextIsErasedNotOverwritten) {
     struct Case {
         const char* what;
         void (*change)(TextScreen&);
-        std::string_view erase;  // the control the frame should use
+        std::string erase;  // the control the frame should use
         std::size_t most;        // bytes at most
     } cases[] = {
         {"a cleared screen with one line", [](TextScreen& s) {
              s.clear();
              s.write("HELLO");
-         }, plat::vt::EraseBelow, 16},
+         }, xterm().fixed().ed, 16},
         {"a row cut short", [](TextScreen& s) {
              s.locate(5, 11);
              s.write(std::string(70, ' '));
-         }, plat::vt::EraseLineRight, 12},
+         }, xterm().fixed().el, 12},
         {"the rows below a line", [](TextScreen& s) {
              for (int r = 6; r <= 25; ++r) {
                  s.locate(r, 1);
                  s.write(std::string(80, ' '));
              }
-         }, plat::vt::EraseBelow, 12},
+         }, xterm().fixed().ed, 12},
         {"a hole inside a row", [](TextScreen& s) {
              s.locate(7, 5);
              s.write(std::string(40, ' '));
@@ -361,33 +373,62 @@ void linesShifted(TextScreen& s, int shift) {
     s.write("footer");
 }
 
+// Each way the terminal has of moving rows: the cheapest of them on xterm,
+// the scroll region alone, lines deleted and inserted alone, ind and ri one
+// row at a time (the Linux console has no indn or rin).
 TEST(Renderer, ScrolledRowsAreMovedOnTheTerminalNotDrawnAgain) {
-    struct Case {
+    struct Change {
         const char* what;
         void (*change)(TextScreen&);
-        std::string_view scroll;
-    } cases[] = {
+        int rows;  // up; down for < 0
+    } changes[] = {
         {"a line end on row 24", [](TextScreen& s) {
              s.setColour(14);
              s.locate(24, 1);
              s.lineEnd();
              s.write("new");
-         }, "\x1b[S"},
+         }, 1},
         {"three line ends on row 24", [](TextScreen& s) {
              s.setColour(14);
              s.locate(24, 1);
              for (int i = 0; i < 3; ++i) s.lineEnd();
              s.write("new");
-         }, "\x1b[3S"},
-        {"the screen drawn again one row lower", [](TextScreen& s) { linesShifted(s, -1); }, "\x1b[T"},
+         }, 3},
+        {"the screen drawn again one row lower", [](TextScreen& s) { linesShifted(s, -1); }, -1},
     };
-    for (const Case& c : cases) {
-        TextScreen s;
-        linesShifted(s, 0);
-        const std::string out = frameAfter(s, c.change);
-        EXPECT_NE(out.find(c.scroll), std::string::npos) << c.what << ": " << out;
-        EXPECT_EQ(count(out, plat::vt::setScrollRegion(1, 24)), 1u) << c.what << ": " << out;
-        EXPECT_EQ(count(out, plat::vt::ResetScrollRegion), 1u) << c.what << ": " << out;
-        EXPECT_LE(out.size(), 30u) << c.what << ": " << out;
+    const plat::vt::Terminal& x = xterm();
+    const plat::vt::Terminal region = x.without({"il", "dl", "il1", "dl1"});
+    const plat::vt::Terminal lines = x.without({"csr"});
+    const plat::vt::Terminal linux = testing_support::terminalNamed("linux").without({"il", "dl", "il1", "dl1"});
+    struct Way {
+        const char* what;
+        const plat::vt::Terminal& terminal;
+        bool inRegion;
+    } ways[] = {{"region", region, true}, {"lines", lines, false}, {"linux", linux, true}};
+    for (const Change& c : changes) {
+        {
+            TextScreen s;
+            linesShifted(s, 0);
+            const std::string out = frameAfter(s, c.change);
+            EXPECT_LE(out.size(), 30u) << c.what << ": " << out;
+        }
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(c.what) + " on " + w.what);
+            TextScreen s;
+            linesShifted(s, 0);
+            const std::string out = frameAfter(s, c.change, w.terminal);
+            const int k = c.rows > 0 ? c.rows : -c.rows;
+            if (w.inRegion) {
+                EXPECT_EQ(count(out, w.terminal.csr(1, 24)), 1u) << out;
+                EXPECT_EQ(count(out, w.terminal.csr(1, 25)), 1u) << out;
+            } else {
+                const plat::vt::Terminal::Fixed& f = w.terminal.fixed();
+                const std::string many = c.rows > 0 ? w.terminal.dl(k) : w.terminal.il(k);
+                std::string ones;
+                for (int i = 0; i < k; ++i) ones += c.rows > 0 ? f.dl1 : f.il1;
+                EXPECT_TRUE(out.find(many) != std::string::npos || out.find(ones) != std::string::npos) << out;
+            }
+            EXPECT_LE(out.size(), 40u) << out;
+        }
     }
 }

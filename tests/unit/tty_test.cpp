@@ -110,7 +110,7 @@ protected:
     void SetUp() override { testing_support::writeFile(dir.path() / "TALO.DTA", "OLD\r\n"); }
     void expectPutBack(const Ending& e) {
         EXPECT_TRUE(e.modesBack);
-        EXPECT_NE(e.screen.rfind(plat::vt::restore()), std::string::npos) << e.screen;
+        EXPECT_NE(e.screen.rfind(plat::vt::Terminal::plain().restore()), std::string::npos) << e.screen;
         EXPECT_EQ(e.files, std::vector<std::string>{"TALO.DTA"});  // no temporary file left
         EXPECT_EQ(testing_support::readFile(dir.path() / "TALO.DTA"), "OLD\r\n");
     }
@@ -146,7 +146,7 @@ TEST_F(TtyTest, HeldNotesComeOutAfterTheTerminalIsPutBack) {
     const Ending e = endChild(dir.path(), [] { ::kill(::getpid(), SIGTERM); }, [] {}, true);
     ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status;
     expectPutBack(e);
-    const auto restored = e.screen.rfind(plat::vt::restore());
+    const auto restored = e.screen.rfind(plat::vt::Terminal::plain().restore());
     const auto note = e.screen.find("mnemovar: a note held for after the screen");
     ASSERT_NE(note, std::string::npos) << e.screen;
     EXPECT_GT(note, restored) << e.screen;

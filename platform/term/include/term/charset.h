@@ -2,13 +2,16 @@
 // The terminal's character set, taken from the locale: how each code page 437
 // glyph is sent to it, and what the bytes it sends for typed keys stand for.
 // UTF-8 terminals get UTF-8; any other codeset gets what it has of each glyph,
-// line drawing through the DEC Special Graphics set, and ASCII otherwise.
+// line drawing through the terminal's line-drawing set (smacs/rmacs and its
+// acsc map), and ASCII otherwise.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "term/vt.h"
 
 namespace plat {
 
@@ -28,9 +31,10 @@ using HighByteTable = std::array<char32_t, 128>;
 // The keys' table for a codeset; nullopt for UTF-8, which needs no table.
 std::optional<HighByteTable> highByteTable(const std::string& codeset);
 
-// The set the terminal's G0 holds, as far as the sender knows: the one part
-// of sending glyphs that changes (only outside UTF-8). It is terminal state,
-// kept by whoever keeps the rest of it.
+// The set the terminal draws text in, as far as the sender knows: letters, or
+// the line-drawing set (smacs in force). The one part of sending glyphs that
+// changes (only outside UTF-8). It is terminal state, kept by whoever keeps
+// the rest of it.
 enum class G0Set : std::uint8_t { Ascii, DecGraphics, Unknown };
 
 // Sends glyphs in the terminal's codeset. Never a byte 0x80-0x9F outside
@@ -40,7 +44,9 @@ enum class G0Set : std::uint8_t { Ascii, DecGraphics, Unknown };
 class GlyphEncoder {
 public:
     GlyphEncoder() = default;  // UTF-8
-    explicit GlyphEncoder(const std::string& codeset);
+    // Line drawing outside the codeset through the terminal's own set, where
+    // its description has one.
+    explicit GlyphEncoder(const std::string& codeset, const vt::Terminal& terminal = vt::Terminal::plain());
 
     bool utf8() const { return table_ == nullptr; }
     // The glyph (one of code page 437's), switching G0 when the glyph
@@ -52,8 +58,11 @@ public:
     // a terminal acts on (SafeFor::ReportLine), line drawing in its ASCII
     // form, as no set is switched.
     std::string reportText(std::string_view cp437) const;
-    // G0 back to ASCII, so that text from anyone else shows as letters.
+    // Back to letters, so that text from anyone else shows as letters.
     void endFrame(std::string& out, G0Set& g0) const;
+    // The attributes were reset with sgr0, which on some terminals also ends
+    // the line-drawing set.
+    void attributesReset(G0Set& g0) const;
 
 private:
     struct Table;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "term/charset.h"
@@ -21,7 +22,8 @@ struct KeyEvent {
 };
 
 // Turns the bytes a terminal sends into DOS keys. Escape sequences become
-// extended keys; the terminal's own replies (device attributes, cursor
+// extended keys: the strings of the terminal's entry first, then the forms
+// terminals send whatever their entry says; the terminal's own replies (device attributes, cursor
 // reports, DCS and OSC strings, focus changes) are dropped. A character is
 // held until the next byte shows whether combining marks follow it. A
 // sequence or character split across feed() calls decodes as if it came in one.
@@ -29,6 +31,9 @@ class KeyDecoder {
 public:
     // Bytes from 0x80 up in an 8-bit codeset; UTF-8 without one.
     void setHighBytes(const HighByteTable& table) { high_ = table; }
+    // The strings the terminal's keys send (its description's); those that
+    // do not start with ESC keep their own meaning (a BS is Backspace).
+    void setKeyStrings(const std::vector<std::pair<std::string, Key>>& keys);
 
     void feed(std::string_view bytes, std::vector<KeyEvent>& out);
     // A partial sequence, or a character that a mark may still follow,
@@ -55,10 +60,13 @@ private:
     void endSs3(std::uint8_t final, std::vector<KeyEvent>& out);
     void character(char32_t u, std::vector<KeyEvent>& out);
     void release(std::vector<KeyEvent>& out);
+    bool entryKey(std::vector<KeyEvent>& out);
 
     State state_ = State::Ground;
     bool afterCr_ = false;    // an LF now is the second half of CR LF
     std::string seq_;         // parameter bytes of the sequence being read
+    std::string raw_;         // the sequence so far from its ESC, while it may be an entry's key
+    std::vector<std::pair<std::string, Key>> entryKeys_;  // sorted by string
     bool overlong_ = false;   // seq_ holds only the first of them
     std::uint8_t held_ = 0;   // the character a mark may still follow
     bool dropMarks_ = false;  // marks now belong to a refused character

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "term/vt.h"
+
 namespace plat {
 
 // What a terminal too small for the screen shows instead of it.
@@ -15,6 +17,6 @@ std::vector<std::string> wrapWords(std::string_view text, int width);
 
 // The notice wrapped to the terminal's width, one line a row from the top,
 // as many as it has rows for.
-std::string tooSmallNotice(int rows, int cols);
+std::string tooSmallNotice(int rows, int cols, const vt::Terminal& terminal);
 
 }  // namespace plat

@@ -1,11 +1,14 @@
 #pragma once
+#include "term/vt.h"
+
 namespace plat::tty {
 
 // Puts the terminal in the state the program draws in (raw keys with signals
 // kept, autowrap off), and puts it back on every way out (a hook of waysOut,
 // which the program sets up with waysOut::catchEndings). A stop restores,
-// and a continue is only noted: the program calls resume().
-void setup(int inFd, int outFd);
+// and a continue is only noted: the program calls resume(). The set-up and
+// restore strings are the description's, taken at the first call.
+void setup(int inFd, int outFd, const vt::Terminal& terminal = vt::Terminal::plain());
 
 // Puts the terminal back as it was. Safe to call more than once. The cursor
 // goes below the screen, or stays where it is.

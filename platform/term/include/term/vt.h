@@ -1,91 +1,119 @@
 #pragma once
-// Every control sequence the programs send to a terminal, named after the
-// control it is (ECMA-48 and DEC names). Nothing else writes escape bytes.
+// The terminal's description: every control the programs send, taken from
+// the terminal's terminfo entry (through libtinfo) or, for a TERM the machine
+// has no entry for, from a plain set that every terminal in use honours.
+// Nothing else writes escape bytes. Each control is named after its terminfo
+// capability; one the entry lacks is empty, and is not sent.
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "term/key.h"
 
 namespace plat::vt {
 
-inline constexpr std::string_view Csi = "\x1b[";
+class Terminal {
+public:
+    // The entry for `term` (the TERM value; null or empty: none), or the
+    // plain set when the machine has no entry for it.
+    static Terminal describe(const char* term);
+    // The plain set: cup, SGR 0, 1, 30-37 and 40-47, ed, el, CR, LF; no
+    // scroll region, no bce, autowrap that cannot be turned off.
+    static Terminal plain();
 
-// SGR 0: all attributes off, default colours.
-inline constexpr std::string_view ResetAttributes = "\x1b[0m";
-// CUP with no parameters: cursor to row 1, column 1.
-inline constexpr std::string_view CursorHome = "\x1b[H";
-// ED 2: erase the whole display.
-inline constexpr std::string_view EraseScreen = "\x1b[2J";
-// ED 0: erase from the cursor to the end of the display.
-inline constexpr std::string_view EraseBelow = "\x1b[J";
-// EL 0: erase from the cursor to the end of the line.
-inline constexpr std::string_view EraseLineRight = "\x1b[K";
-// DECSTBM with no parameters: the scroll region back to the whole screen
-// (the cursor goes home).
-inline constexpr std::string_view ResetScrollRegion = "\x1b[r";
-// SGR 0;40: attributes off, black background, default foreground.
-inline constexpr std::string_view SgrBlank = "\x1b[0;40m";
-// DECTCEM set / reset: show or hide the cursor.
-inline constexpr std::string_view ShowCursor = "\x1b[?25h";
-inline constexpr std::string_view HideCursor = "\x1b[?25l";
-// DECAWM set / reset: autowrap at the right margin on or off.
-inline constexpr std::string_view AutowrapOn = "\x1b[?7h";
-inline constexpr std::string_view AutowrapOff = "\x1b[?7l";
-// SCS: designate the DEC Special Graphics set, or US ASCII, as G0.
-inline constexpr std::string_view G0DecGraphics = "\x1b(0";
-inline constexpr std::string_view G0Ascii = "\x1b(B";
+    const std::string& name() const { return d_->name; }
+    bool fromEntry() const { return d_->fromEntry; }
 
-// Attributes off on a black background, cursor home, display erased: the
-// erase leaves black even where the terminal's own background is not.
-inline std::string clearAll() {
-    return std::string(SgrBlank) + std::string(CursorHome) + std::string(EraseScreen);
-}
-// What the screen is drawn in: no autowrap, then a clean display.
-inline std::string setup() { return std::string(AutowrapOff) + clearAll(); }
-// Undoes setup(): plain attributes, ASCII letters, a visible cursor, autowrap
-// back on.
-inline std::string restore() {
-    return std::string(ResetAttributes) + std::string(G0Ascii) + std::string(ShowCursor) +
-           std::string(AutowrapOn);
-}
+    // Fixed controls, expanded; empty where the entry lacks them.
+    struct Fixed {
+        std::string clear;   // the whole display erased, cursor home
+        std::string ed, el;  // erase to the end of the display, of the line
+        std::string home, cr, lf, bs;  // lf: cud1 (a line down), bs: cub1
+        std::string cuf1, cuu1;
+        std::string sgr0, bold;
+        std::string civis, cnorm;
+        std::string smam, rmam;  // autowrap on, off
+        std::string smacs, rmacs, enacs;  // the line-drawing set on, off, enabled
+        std::string ind, ri, il1, dl1;
+        std::string bel;
+    };
+    const Fixed& fixed() const { return d_->fixed; }
 
-// CUP: cursor to row, column (1-based); the defaults 1 are left out.
-inline std::string cursorTo(int row, int col) {
-    std::string s(Csi);
-    if (row != 1 || col != 1) {
-        s += std::to_string(row);
-        if (col != 1) s += ';' + std::to_string(col);
-    }
-    s += 'H';
-    return s;
-}
-// CUF / CUB: cursor n columns forward or back; a count of 1 is left out.
-inline std::string cursorForward(int n) {
-    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'C';
-}
-inline std::string cursorBack(int n) {
-    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'D';
-}
+    bool canAddressCursor() const { return !d_->cup.empty(); }
+    bool bce() const { return d_->bce; }
+    // Autowrap that rmam cannot turn off, and whether the cursor then waits
+    // at the margin (xenl) instead of wrapping at once.
+    bool wrapsAlways() const { return d_->am && d_->fixed.rmam.empty(); }
+    bool wrapWaits() const { return d_->xenl; }
+    // Colours setaf/setab can set: 0 (none), 8, or 16 and more.
+    int colours() const { return d_->colours; }
 
-// ECH: erase n characters from the cursor on; the cursor stays.
-inline std::string eraseChars(int n) {
-    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'X';
-}
-// DECSTBM: rows top to bottom scroll (the cursor goes home).
-inline std::string setScrollRegion(int top, int bottom) {
-    return std::string(Csi) + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
-}
-// SU: the scroll region's contents move up n rows; blank rows come in below.
-inline std::string scrollUp(int n) {
-    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'S';
-}
-// SD: the scroll region's contents move down n rows; blank rows come in above.
-inline std::string scrollDown(int n) {
-    return std::string(Csi) + (n > 1 ? std::to_string(n) : "") + 'T';
-}
+    // Parameterised controls; empty where the entry lacks them. Rows and
+    // columns count from 1.
+    std::string cup(int row, int col) const;
+    std::string hpa(int col) const;
+    std::string vpa(int row) const;
+    std::string cuf(int n) const;
+    std::string cub(int n) const;
+    std::string cud(int n) const;
+    std::string cuu(int n) const;
+    std::string ech(int n) const;
+    std::string csr(int top, int bottom) const;
+    std::string indn(int n) const;
+    std::string rin(int n) const;
+    std::string il(int n) const;
+    std::string dl(int n) const;
+    std::string setaf(int ansi) const;  // ANSI colour number: red 1, green 2, blue 4
+    std::string setab(int ansi) const;
 
-// SGR foreground (30-37, 90-97), after attributes off and black background
-// when the terminal's attributes are not known yet.
-inline std::string sgrColour(int ansiFg, bool fromUnknown) {
-    return std::string(fromUnknown ? "\x1b[0;40;" : "\x1b[") + std::to_string(ansiFg) + 'm';
-}
+    // The byte that draws a DEC line-drawing character (its VT100 form, as
+    // 'q' for a horizontal line) while smacs is in force; 0 when the entry
+    // draws none for it.
+    char acs(char vt100) const;
+
+    // The strings the terminal's keys send, by the key they are.
+    const std::vector<std::pair<std::string, Key>>& keys() const { return d_->keys; }
+
+    // What the screen is drawn in: line drawing enabled, autowrap off, plain
+    // attributes on black, the display erased.
+    std::string setup() const;
+    // Attributes off, black background, display erased, cursor home.
+    std::string clearAll() const;
+    // Undoes setup(): plain attributes and letters, a visible cursor,
+    // autowrap back on.
+    std::string restore() const;
+
+    // Every capability string of the description as sent, each parameterised
+    // one expanded over the values the programs use: what a terminal of this
+    // entry understands (for checking output against it).
+    std::vector<std::string> everyControl() const;
+
+    // For tests: one with the named controls taken away.
+    Terminal without(std::initializer_list<std::string_view> caps) const;
+
+private:
+    struct Data {
+        std::string name;
+        bool fromEntry = false;
+        Fixed fixed;
+        bool bce = false, am = true, xenl = false;
+        int colours = 0;
+        std::string cup, hpa, vpa, cuf, cub, cud, cuu, ech, csr, indn, rin, il, dl, setaf, setab;
+        std::array<char, 128> acs{};
+        std::vector<std::pair<std::string, Key>> keys;
+        // cup for every cell of the 25 x 80 screen, and counts up to 80.
+        std::vector<std::string> cupTable, cufTable, cubTable, echTable, setafTable;
+    };
+    explicit Terminal(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
+    static Terminal build(Data d);
+    static std::string expand(const std::string& raw, int a = 0, int b = 0);
+    std::string lookupOr(const std::vector<std::string>& table, int n, const std::string& raw) const;
+
+    std::shared_ptr<const Data> d_;
+};
 
 }  // namespace plat::vt

@@ -1,0 +1,148 @@
+#include "support/terminal_controls.h"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+namespace testing_support {
+
+namespace {
+
+bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// Each control of a string, in order.
+std::vector<std::string> controlsOf(std::string_view s) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = controlLength(s.substr(i));
+        if (n == 0 || n == std::string_view::npos) {
+            ++i;
+            continue;
+        }
+        out.emplace_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// The background an SGR leaves, given the one before: "" for the default.
+std::string backgroundAfter(const std::string& sgr, std::string background) {
+    std::vector<int> params;
+    std::istringstream in(sgr.substr(2, sgr.size() - 3));
+    for (std::string p; std::getline(in, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
+    if (params.empty()) params.push_back(0);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int p = params[i];
+        if (p == 0 || p == 49) background.clear();
+        else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) background = "\x1b[" + std::to_string(p) + "m";
+        else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
+            if (p == 48) background = "\x1b[48;5;" + std::to_string(params[i + 2]) + "m";
+            i += 2;
+        }
+    }
+    return background;
+}
+
+bool isSgr(const std::string& c) { return c.size() >= 3 && c[0] == '\x1b' && c[1] == '[' && c.back() == 'm'; }
+
+}  // namespace
+
+std::size_t controlLength(std::string_view b) {
+    if (b.empty()) return 0;
+    const auto c = static_cast<unsigned char>(b[0]);
+    if (c != 0x1B) return c < 0x20 || c == 0x7F ? 1 : 0;
+    if (b.size() < 2) return std::string_view::npos;
+    const auto second = static_cast<unsigned char>(b[1]);
+    if (second == '[') {
+        for (std::size_t i = 2; i < b.size(); ++i) {
+            const auto x = static_cast<unsigned char>(b[i]);
+            if (isFinalByte(x)) return i + 1;
+            if (x < 0x20 || x > 0x3F) return i;  // broken: what came so far
+        }
+        return std::string_view::npos;
+    }
+    if (second == ']' || second == 'P' || second == 'X' || second == '^' || second == '_') {
+        for (std::size_t i = 2; i < b.size(); ++i) {
+            if (b[i] == '\a') return i + 1;
+            if (b[i] == '\x1b' && i + 1 < b.size() && b[i + 1] == '\\') return i + 2;
+        }
+        return std::string_view::npos;
+    }
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const auto x = static_cast<unsigned char>(b[i]);
+        if (x >= 0x30 && x <= 0x7E) return i + 1;
+        if (x < 0x20 || x > 0x2F) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::vector<std::string> foreignControls(const plat::vt::Terminal& terminal, std::string_view output) {
+    std::array<std::vector<std::string>, 256> byFirst;
+    for (const std::string& s : terminal.everyControl()) byFirst[static_cast<unsigned char>(s[0])].push_back(s);
+    std::vector<std::string> foreign;
+    for (std::size_t i = 0; i < output.size();) {
+        const std::size_t n = controlLength(output.substr(i));
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t longest = 0;
+        for (const std::string& s : byFirst[static_cast<unsigned char>(output[i])])
+            if (s.size() > longest && output.substr(i, s.size()) == s) longest = s.size();
+        if (longest > 0) {
+            i += longest;
+            continue;
+        }
+        const std::string c(output.substr(i, n == std::string_view::npos ? output.size() - i : n));
+        if (std::find(foreign.begin(), foreign.end(), c) == foreign.end()) foreign.push_back(c);
+        i += c.size();
+    }
+    return foreign;
+}
+
+ControlFilter::ControlFilter(const plat::vt::Terminal& t)
+    : ownBackgroundErases_(!t.bce() && t.colours() > 0) {
+    for (const std::string& s : t.everyControl())
+        for (std::string& c : controlsOf(s)) known_.insert(std::move(c));
+    const plat::vt::Terminal::Fixed& f = t.fixed();
+    std::vector<std::string> erasing = {f.clear, f.ed, f.el, f.ind, f.ri, f.il1, f.dl1};
+    for (int n = 1; n <= 80; ++n)
+        for (const std::string& s : {t.ech(n), t.indn(n), t.rin(n), t.il(n), t.dl(n)}) erasing.push_back(s);
+    for (const std::string& s : erasing)
+        for (std::string& c : controlsOf(s)) erasing_.insert(std::move(c));
+}
+
+void ControlFilter::control(const std::string& c, std::string& out) {
+    if (known_.count(c) == 0) {
+        dropped_.push_back(c);
+        return;
+    }
+    if (isSgr(c)) background_ = backgroundAfter(c, background_);
+    if (ownBackgroundErases_ && erasing_.count(c) != 0 && !background_.empty()) {
+        out += "\x1b[49m" + c + background_;
+        return;
+    }
+    out += c;
+}
+
+std::string ControlFilter::pass(std::string_view bytes) {
+    std::string in = pending_ + std::string(bytes);
+    pending_.clear();
+    std::string out;
+    for (std::size_t i = 0; i < in.size();) {
+        const std::size_t n = controlLength(std::string_view(in).substr(i));
+        if (n == 0) {
+            out += in[i++];
+            continue;
+        }
+        if (n == std::string_view::npos) {
+            pending_ = in.substr(i);
+            break;
+        }
+        control(in.substr(i, n), out);
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace testing_support
