@@ -47,6 +47,18 @@ bool isSgr(const std::string& c) { return c.size() >= 3 && c[0] == '\x1b' && c[1
 
 }  // namespace
 
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0x1B) out += "\\E";
+        else if (b < 0x20) out += std::string{'^', static_cast<char>(b + 0x40)};
+        else if (b == 0x7F) out += "^?";
+        else out += c;
+    }
+    return out;
+}
+
 std::size_t controlLength(std::string_view b) {
     if (b.empty()) return 0;
     const auto c = static_cast<unsigned char>(b[0]);

@@ -16,6 +16,9 @@ namespace testing_support {
 // text, and npos when the control is cut off.
 std::size_t controlLength(std::string_view bytes);
 
+// Controls shown in terminfo's notation: \E for ESC, ^X for the others.
+std::string printable(std::string_view bytes);
+
 // The controls in `output` that are none of the description's strings, each
 // once, matched longest first at each control. Empty when every one is the
 // entry's.
