@@ -1,11 +1,14 @@
 // The key decoder gives the same keys however the bytes are cut into reads,
-// and never a NUL character key (NUL starts an extended key's text).
+// and never a NUL character key (NUL starts an extended key's text). The
+// first byte picks the key strings it knows: none, or those of one of the
+// terminal entries tried.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support.h"
 #include "term/keydecoder.h"
+#include "support/terminals.h"
 
 namespace {
 
@@ -15,9 +18,13 @@ using plat::KeyEvent;
 constexpr std::size_t MaxBytes = 4096;
 constexpr std::size_t MaxBytesCutInTwo = 256;  // every cut costs a full decode
 
+using KeyStrings = std::vector<std::pair<std::string, plat::Key>>;
+const KeyStrings* keyStrings = nullptr;
+
 // Feeds the bytes in pieces of the given sizes (the last one takes the rest), then flushes.
 std::vector<KeyEvent> decode(std::string_view in, const std::vector<std::size_t>& pieces) {
     KeyDecoder decoder;
+    decoder.setKeyStrings(*keyStrings);
     std::vector<KeyEvent> keys;
     std::size_t at = 0;
     for (std::size_t n : pieces) {
@@ -40,7 +47,12 @@ void expectSame(const std::vector<KeyEvent>& want, const std::vector<KeyEvent>& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view in = fuzz::bytes(data, std::min(size, MaxBytes));
+    std::string_view in = fuzz::bytes(data, std::min(size, MaxBytes));
+    static const KeyStrings none;
+    const auto& tried = testing_support::TriedTerminals;
+    const std::size_t pick = in.empty() ? 0 : static_cast<unsigned char>(in[0]) % (tried.size() + 1);
+    keyStrings = pick == 0 ? &none : &testing_support::terminalNamed(tried[pick - 1]).keys();
+    if (!in.empty()) in.remove_prefix(1);
     const std::vector<KeyEvent> whole = decode(in, {});
     for (const KeyEvent& e : whole)
         fuzz::check(!(e.kind == KeyEvent::Kind::Key && e.key.isChar() && e.key.code == 0), "no NUL key");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/terminals.h"
+
 namespace plat {
 // Readable failures: c65 for a character, x72 for an extended key, R for refused.
 void PrintTo(const KeyEvent& e, std::ostream* os) {
@@ -282,3 +284,60 @@ TEST(KeyDecoder, LfAfterATimedOutCrIsAnotherEnter) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<KeyEvent> decodeWith(const std::vector<std::pair<std::string, Key>>& keys,
+                                 const std::vector<std::string>& pieces) {
+    KeyDecoder d;
+    d.setKeyStrings(keys);
+    std::vector<KeyEvent> out;
+    for (const auto& p : pieces) d.feed(p, out);
+    d.flush(out);
+    EXPECT_FALSE(d.pending());
+    return out;
+}
+
+}  // namespace
+
+// Each named key of each entry tried is one key, however the reads cut it,
+// and nothing of it is typed (the letter after it stays a letter).
+TEST(KeyDecoder, EachEntrysKeyStringsAreOneKeyEach) {
+    for (std::string_view term : testing_support::TriedTerminals) {
+        const plat::vt::Terminal& t = testing_support::terminalNamed(term);
+        ASSERT_TRUE(t.fromEntry()) << term;
+        ASSERT_GE(t.keys().size(), 4u) << term;
+        for (const auto& [bytes, k] : t.keys()) {
+            SCOPED_TRACE(std::string(term) + " " + ::testing::PrintToString(bytes));
+            const std::vector<KeyEvent> want = {{KeyEvent::Kind::Key, k}, C('a')};
+            EXPECT_EQ(decodeWith(t.keys(), {bytes + "a"}), want);
+            for (std::size_t at = 1; at < bytes.size(); ++at)
+                EXPECT_EQ(decodeWith(t.keys(), {bytes.substr(0, at), bytes.substr(at) + "a"}), want) << "cut at " << at;
+        }
+    }
+}
+
+TEST(KeyDecoder, AnEntrysOwnStringsComeFirstAndOnlyEscapeSequencesCount) {
+    const std::vector<std::pair<std::string, Key>> keys = {
+        {"\x1b[224z", Key::extended(scan::F1)},   // as a Sun keyboard's entry has it
+        {"\x1b[11^", Key::extended(scan::F12)},    // an odd final byte
+        {"\x1b[2$", Key::extended(scan::Insert)},  // ends on what would be an intermediate
+        {"\b", Key::extended(scan::Left)},         // a BS stays Backspace
+    };
+    struct Row {
+        std::string bytes;
+        std::vector<KeyEvent> events;
+    } rows[] = {
+        {"\x1b[224z", {X(scan::F1)}},
+        {"\x1b[11^x", {X(scan::F12), C('x')}},
+        {"\x1b[2$x", {X(scan::Insert), C('x')}},
+        {"\b", {Bs}},
+        {"\x1b[225z", {Unknown}},
+        {"\x1b[2~", {X(scan::Insert)}},
+    };
+    for (const Row& r : rows) {
+        for (std::size_t at = 0; at <= r.bytes.size(); ++at)
+            EXPECT_EQ(decodeWith(keys, {r.bytes.substr(0, at), r.bytes.substr(at)}), r.events)
+                << ::testing::PrintToString(r.bytes) << " cut at " << at;
+    }
+}
