@@ -1,8 +1,11 @@
 // The benchmark's peer: an ncurses program that draws recorded screens, the
 // first at once and one more for every key, so that what ncurses sends for
-// the same screens can be measured beside mnemovar.
+// the same screens can be measured beside mnemovar. It runs under the same
+// TERM, so ncurses reads the same terminfo entry: bright colours on a
+// terminal of 8 come as bold, as the screens recorded them.
 #include <curses.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -14,6 +17,7 @@ namespace {
 short pairFor(int fg) { return static_cast<short>(1 + (fg < 0 ? 7 : fg)); }
 
 int cursorShown = -1;
+bool coloured = false;
 
 void draw(const bench::Frame& f) {
     for (int r = 1; r <= bench::TermScreen::Rows; ++r) {
@@ -21,7 +25,7 @@ void draw(const bench::Frame& f) {
             const bench::TermCell& cell = f.screen.at(r, c);
             wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
             cchar_t cc;
-            setcchar(&cc, text, A_NORMAL, pairFor(cell.fg), nullptr);
+            setcchar(&cc, text, cell.bold ? A_BOLD : A_NORMAL, coloured ? pairFor(cell.fg) : 0, nullptr);
             mvadd_wch(r - 1, c - 1, &cc);
         }
     }
@@ -52,9 +56,12 @@ int main(int argc, char** argv) {
     noecho();
     nonl();
     idlok(stdscr, TRUE);  // lets ncurses scroll instead of drawing rows again
-    start_color();
-    use_default_colors();  // pair 0 is the terminal's own: the cheapest reset after each update
-    for (int fg = 0; fg < 16; ++fg) init_pair(pairFor(fg), static_cast<short>(fg), COLOR_BLACK);
+    coloured = has_colors();
+    if (coloured) {
+        start_color();
+        use_default_colors();  // pair 0 is the terminal's own: the cheapest reset after each update
+        for (int fg = 0; fg < std::min(COLORS, 16); ++fg) init_pair(pairFor(fg), static_cast<short>(fg), COLOR_BLACK);
+    }
     for (const bench::Frame& f : frames) {
         if (&f != &frames.front() && getch() == ERR) break;
         draw(f);

@@ -9,58 +9,117 @@ namespace bench {
 namespace {
 
 constexpr int Rows = TermScreen::Rows, Cols = TermScreen::Cols;
-constexpr std::size_t SgrBytes = 5, EraseBytes = 3, CursorModeBytes = 6;
-
-std::size_t digits(int n) { return std::to_string(n).size(); }
+constexpr std::size_t None = static_cast<std::size_t>(-1) / 4;  // a control the entry lacks
 
 std::size_t utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-// The cheapest way from (r0, c0) to (r, c); a column of 0 is not known.
-std::size_t moveCost(int r0, int c0, int r, int c) {
-    if (r == r0 && c == c0) return 0;
-    std::size_t best = r == 1 && c == 1 ? 3 : 3 + digits(r) + (c == 1 ? 0 : 1 + digits(c));  // CUP
-    if (r0 == 0) return best;
-    const int down = r - r0;
-    if (c == 1 && down >= 0) best = std::min<std::size_t>(best, 1 + static_cast<std::size_t>(down));
-    if (c0 != 0 && c == c0 && down > 0) best = std::min<std::size_t>(best, static_cast<std::size_t>(down));
-    if (c0 != 0 && down == 0) {
-        const int n = c > c0 ? c - c0 : c0 - c;
-        // Forward: rewrite what is there, or CUF; back: BS, or CUB.
-        best = std::min(best, std::min<std::size_t>(static_cast<std::size_t>(n), 2 + (n > 1 ? digits(n) : 0) + 1));
+std::size_t len(const std::string& s) { return s.empty() ? None : s.size(); }
+std::size_t times(const std::string& s, int n) { return s.empty() ? None : s.size() * static_cast<std::size_t>(n); }
+
+class Costs {
+public:
+    explicit Costs(const plat::vt::Terminal& t) : t_(t), erasesBlack_(t.bce() || t.colours() == 0) {}
+
+    bool blank(const TermCell& c) const { return c.ch == U' ' && (t_.colours() == 0 || c.bg == 0); }
+
+    // The cheapest way from (r0, c0) to (r, c); a row or column of 0 is not known.
+    std::size_t move(int r0, int c0, int r, int c) const {
+        if (r == r0 && c == c0) return 0;
+        const plat::vt::Terminal::Fixed& f = t_.fixed();
+        std::size_t best = len(t_.cup(r, c));
+        if (r == 1 && c == 1) best = std::min(best, len(f.home));
+        if (r0 == 0) return best;
+        const int down = r - r0;
+        if (c == 1 && down >= 0) best = std::min(best, len(f.cr) + (down > 0 ? times(f.lf, down) : 0));
+        if (c0 != 0 && c == c0 && down != 0) {
+            const int n = std::abs(down);
+            best = std::min({best, len(t_.vpa(r)), down > 0 ? times(f.lf, n) : times(f.cuu1, n),
+                             down > 0 ? len(t_.cud(n)) : len(t_.cuu(n))});
+        }
+        if (c0 != 0 && down == 0) {
+            const int n = std::abs(c - c0);
+            best = std::min(best, len(t_.hpa(c)));
+            if (c > c0) best = std::min({best, static_cast<std::size_t>(n), times(f.cuf1, n), len(t_.cuf(n))});
+            else best = std::min({best, times(f.bs, n), len(t_.cub(n))});
+        }
+        return best;
     }
-    return best;
-}
+
+    // A change of colour from the cell `from` to the cell `to`.
+    std::size_t colour(const TermCell& from, const TermCell& to) const {
+        const int colours = t_.colours();
+        if (colours == 0) return 0;
+        const plat::vt::Terminal::Fixed& f = t_.fixed();
+        std::size_t bytes = 0;
+        const bool boldOff = colours < 16 && from.bold && !to.bold;
+        if (boldOff) bytes += f.sgr0.size() + t_.setab(0).size();
+        if (colours < 16 && to.bold && !from.bold) bytes += f.bold.size();
+        if ((boldOff || to.fg != from.fg) && to.fg >= 0) bytes += len(t_.setaf(to.fg));
+        if (!boldOff && to.bg != from.bg && to.bg >= 0) bytes += len(t_.setab(to.bg));
+        return bytes;
+    }
+
+    std::size_t ech(int n) const { return erasesBlack_ ? len(t_.ech(n)) : None; }
+    std::size_t el() const { return erasesBlack_ ? len(t_.fixed().el) : None; }
+    std::size_t ed() const { return erasesBlack_ ? len(t_.fixed().ed) : None; }
+    std::size_t clear() const { return erasesBlack_ ? len(t_.fixed().clear) : None; }
+
+    // Rows 1-24 moved k rows up (down for k < 0), the cursor left not known.
+    std::size_t scroll(int r0, int c0, int k) const {
+        const plat::vt::Terminal::Fixed& f = t_.fixed();
+        const int n = std::abs(k);
+        const std::size_t inRegion = len(t_.csr(1, Rows - 1)) + len(t_.cup(k > 0 ? Rows - 1 : 1, 1)) +
+                                     std::min(k > 0 ? times(f.ind, n) : times(f.ri, n),
+                                              k > 0 ? len(t_.indn(n)) : len(t_.rin(n))) +
+                                     len(t_.csr(1, Rows));
+        const int first = k > 0 ? 1 : Rows - n, second = k > 0 ? Rows - n : 1;
+        const std::size_t byLines = move(r0, c0, first, 1) + std::min(len(t_.dl(n)), times(f.dl1, n)) +
+                                    len(t_.cup(second, 1)) + std::min(len(t_.il(n)), times(f.il1, n));
+        return std::min(inRegion, byLines);
+    }
+
+    // What rows scrolled in hold: blanks on black, or in the terminal's own
+    // background where erases do not take the one set.
+    TermCell scrolledIn() const { return TermCell{U' ', -1, erasesBlack_ ? 0 : -1}; }
+
+    bool canHide() const { return !t_.fixed().civis.empty(); }
+    std::size_t cursorMode(bool shown) const { return (shown ? t_.fixed().cnorm : t_.fixed().civis).size(); }
+    std::size_t bell() const { return t_.fixed().bel.empty() ? 1 : t_.fixed().bel.size(); }
+
+private:
+    const plat::vt::Terminal& t_;
+    bool erasesBlack_;
+};
 
 // From `start` (a copy of the screen after the optional first step) to
 // `after`, with the cursor at (row, col) to begin with.
-std::size_t cellsCost(const TermScreen& start, const TermScreen& after, int row0, int col0) {
+std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen& after, int row0, int col0) {
     std::size_t bytes = 0;
     int curRow = row0, curCol = col0;
-    int colourFg = -3, colourBg = -3;  // nothing written yet: the first colour is free
+    const TermCell* pen = nullptr;  // nothing written yet: the first colour is free
     auto changed = [&](int r, int c) { return !after.at(r, c).looksLike(start.at(r, c)); };
     for (int r = 1; r <= Rows; ++r) {
         int lastInk = 0;
         for (int c = 1; c <= Cols; ++c)
-            if (!after.at(r, c).blank()) lastInk = c;
+            if (!k.blank(after.at(r, c))) lastInk = c;
         for (int c = 1; c <= lastInk;) {
             if (!changed(r, c)) {
                 ++c;
                 continue;
             }
             // A run of changed cells.
-            bytes += moveCost(curRow, curCol, r, c);
+            bytes += k.move(curRow, curCol, r, c);
             int blanks = 0;
             for (; c <= lastInk && changed(r, c); ++c) {
                 const TermCell& cell = after.at(r, c);
-                if (cell.blank()) {
+                if (k.blank(cell)) {
                     ++blanks;
                     continue;
                 }
-                bytes += std::min<std::size_t>(static_cast<std::size_t>(blanks), EraseBytes);
+                if (blanks > 0) bytes += std::min(static_cast<std::size_t>(blanks), k.ech(blanks));
                 blanks = 0;
-                if (colourFg != -3 && (cell.fg != colourFg || cell.bg != colourBg)) bytes += SgrBytes;
-                colourFg = cell.fg;
-                colourBg = cell.bg;
+                if (pen != nullptr) bytes += k.colour(*pen, cell);
+                pen = &cell;
                 bytes += utf8Bytes(cell.ch);
             }
             curRow = r;
@@ -74,12 +133,12 @@ std::size_t cellsCost(const TermScreen& start, const TermScreen& after, int row0
         for (int c = lastInk + 1; c <= Cols; ++c) {
             if (!changed(r, c)) continue;
             if (first == 0) first = c;
-            spaces += moveCost(spaceRow, spaceCol, r, c) + 1;
+            spaces += k.move(spaceRow, spaceCol, r, c) + 1;
             spaceRow = r;
             spaceCol = c + 1 > Cols ? 0 : c + 1;
         }
         if (first == 0) continue;
-        const std::size_t erase = moveCost(curRow, curCol, r, first) + EraseBytes;
+        const std::size_t erase = k.move(curRow, curCol, r, first) + k.el();
         if (erase <= spaces) {
             bytes += erase;
             curRow = r;
@@ -90,7 +149,8 @@ std::size_t cellsCost(const TermScreen& start, const TermScreen& after, int row0
             curCol = spaceCol;
         }
     }
-    if (after.cursorVisible) bytes += moveCost(curRow, curCol, after.cursorRow, after.cursorCol);
+    // Where a terminal cannot hide the cursor, where it ends is not known to matter.
+    if (after.cursorVisible && k.canHide()) bytes += k.move(curRow, curCol, after.cursorRow, after.cursorCol);
     return bytes;
 }
 
@@ -99,30 +159,33 @@ TermScreen blankFrom(TermScreen s, int row) {
     return s;
 }
 
-// Rows 1-24 moved up k rows (down for k < 0), blank rows coming in.
-TermScreen scrolled(const TermScreen& s, int k) {
+// Rows 1-24 moved up k rows (down for k < 0), rows of `fill` coming in.
+TermScreen scrolled(const TermScreen& s, int k, const TermCell& fill) {
     TermScreen out = s;
     for (int r = 1; r < Rows; ++r)
-        for (int c = 1; c <= Cols; ++c)
-            out.at(r, c) = r + k >= 1 && r + k < Rows ? s.at(r + k, c) : TermCell{U' ', -1, 0};
+        for (int c = 1; c <= Cols; ++c) out.at(r, c) = r + k >= 1 && r + k < Rows ? s.at(r + k, c) : fill;
     return out;
 }
 
 }  // namespace
 
-std::size_t lowerBound(const TermScreen& before, const TermScreen& after, int bells) {
+std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& before, const TermScreen& after,
+                       int bells) {
+    const Costs k(terminal);
     const int r0 = before.cursorRow, c0 = before.cursorCol;
-    std::size_t best = cellsCost(before, after, r0, c0);
-    best = std::min(best, 4 + cellsCost(blankFrom(before, 1), after, r0, c0));
-    for (int row = 2; row <= Rows; ++row)
-        best = std::min(best, EraseBytes + moveCost(r0, c0, row, 1) +
-                                  cellsCost(blankFrom(before, row), after, row, 1));
-    for (int k = -(Rows - 2); k < Rows - 1; ++k)
-        if (k != 0)
-            best = std::min(best, std::min<std::size_t>(static_cast<std::size_t>(std::abs(k)), 4) +
-                                      cellsCost(scrolled(before, k), after, r0, c0));
-    if (before.cursorVisible != after.cursorVisible) best += CursorModeBytes;
-    return best + static_cast<std::size_t>(bells);
+    std::size_t best = cellsCost(k, before, after, r0, c0);
+    const std::size_t all = std::min(k.clear(), k.move(r0, c0, 1, 1) + k.ed());
+    if (all < None) best = std::min(best, all + cellsCost(k, blankFrom(before, 1), after, 1, 1));
+    if (k.ed() < None)
+        for (int row = 2; row <= Rows; ++row)
+            best = std::min(best, k.ed() + k.move(r0, c0, row, 1) + cellsCost(k, blankFrom(before, row), after, row, 1));
+    for (int n = -(Rows - 2); n < Rows - 1; ++n) {
+        if (n == 0) continue;
+        const std::size_t move = k.scroll(r0, c0, n);
+        if (move < None) best = std::min(best, move + cellsCost(k, scrolled(before, n, k.scrolledIn()), after, 0, 0));
+    }
+    if (before.cursorVisible != after.cursorVisible) best += k.cursorMode(after.cursorVisible);
+    return best + static_cast<std::size_t>(bells) * k.bell();
 }
 
 }  // namespace bench

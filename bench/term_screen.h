@@ -12,10 +12,10 @@ namespace bench {
 struct TermCell {
     char32_t ch = U' ';
     int fg = -1, bg = -1;  // palette index, -1 the terminal's default
-    bool blank() const { return ch == U' ' && bg == 0; }
+    bool bold = false;
     // What a user sees: a blank's foreground does not show.
     bool looksLike(const TermCell& o) const {
-        return ch == o.ch && bg == o.bg && (ch == U' ' || fg == o.fg);
+        return ch == o.ch && bg == o.bg && (ch == U' ' || (fg == o.fg && bold == o.bold));
     }
 };
 
@@ -46,7 +46,7 @@ inline void saveFrames(const std::string& path, const std::vector<Frame>& frames
         out << f.bells << ' ' << f.screen.cursorRow << ' ' << f.screen.cursorCol << ' '
             << f.screen.cursorVisible << '\n';
         for (const TermCell& c : f.screen.cells)
-            out << static_cast<std::uint32_t>(c.ch) << ' ' << c.fg << ' ' << c.bg << ' ';
+            out << static_cast<std::uint32_t>(c.ch) << ' ' << c.fg << ' ' << c.bg << ' ' << c.bold << ' ';
         out << '\n';
     }
 }
@@ -58,7 +58,7 @@ inline std::vector<Frame> loadFrames(const std::string& path) {
     while (in >> f.bells >> f.screen.cursorRow >> f.screen.cursorCol >> f.screen.cursorVisible) {
         for (TermCell& c : f.screen.cells) {
             std::uint32_t ch;
-            in >> ch >> c.fg >> c.bg;
+            in >> ch >> c.fg >> c.bg >> c.bold;
             c.ch = static_cast<char32_t>(ch);
         }
         frames.push_back(f);

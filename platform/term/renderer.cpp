@@ -82,6 +82,41 @@ bool canScrollByLines(const vt::Terminal& t, int n) {
     return !(t.dl(k).empty() && t.fixed().dl1.empty()) && !(t.il(k).empty() && t.fixed().il1.empty());
 }
 
+// What the terminal shows, in the cells of another width: a 40-column cell
+// is two terminal columns, each a cell of 80; two of those make a cell of 40
+// where they are one glyph's colour (or one of them a blank), else the cell
+// is not known. The rows are compared cell by cell again.
+void changeWidth(Shown& s, int from, int to) {
+    const std::array<Drawn, Rows * Cols> was = s.cells;
+    for (int r = 0; r < Rows; ++r) {
+        for (int c = 0; c < to; ++c) {
+            Drawn& d = s.cells[r * Cols + c];
+            if (from == 40) {
+                const Drawn& w = was[r * Cols + c / 2];
+                const char32_t glyph = c % 2 == 0 ? w.left : w.right;
+                d = w.left == 0 ? Drawn{} : Drawn{glyph, 0, glyph == U' ' && w.fg < Drawn::OwnBackground ? NoColour : w.fg};
+                if (glyph == U' ' && w.fg == Drawn::OwnBackground) d.fg = Drawn::OwnBackground;
+            } else {
+                const Drawn& a = was[r * Cols + 2 * c];
+                const Drawn& b = was[r * Cols + 2 * c + 1];
+                const bool aBlank = a.fg >= Drawn::OwnBackground, bBlank = b.fg >= Drawn::OwnBackground;
+                if (a.left == 0 || b.left == 0 || (aBlank && bBlank && a.fg != b.fg)) {
+                    d = Drawn{};
+                } else if (aBlank && bBlank) {
+                    d = Drawn{U' ', U' ', a.fg};
+                } else if (bBlank && b.fg == NoColour) {
+                    d = Drawn{a.left, U' ', a.fg};
+                } else if (!aBlank && !bBlank && a.fg == b.fg) {
+                    d = Drawn{a.left, b.left, a.fg};
+                } else {
+                    d = Drawn{};
+                }
+            }
+        }
+    }
+    s.rowDrawn.fill(false);
+}
+
 void repeat(std::string& out, const std::string& s, int n) {
     for (int i = 0; i < n; ++i) out += s;
 }
@@ -520,7 +555,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
             // Erased just now: blank in the new width's terms.
             shown_.cells.fill(erasedDrawn(terminal_, cellCols));
         } else {
-            shown_.valid = false;
+            changeWidth(shown_, shown_.width, width);
         }
     }
     const std::uint64_t moved = screen.scrolls() - scrolls_;

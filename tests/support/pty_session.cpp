@@ -107,7 +107,8 @@ const VTermScreenCallbacks PtySession::Callbacks::screen = {
     .sb_popline = nullptr,
 };
 
-PtySession::PtySession(PtyOptions o) : rows_(o.rows), cols_(o.cols), eightBit_(o.eightBit) {
+PtySession::PtySession(PtyOptions o)
+    : rows_(o.rows), cols_(o.cols), eightBit_(o.eightBit), screenFilter_(std::move(o.screenFilter)) {
     if (o.rows < 1 || o.cols < 1) throw std::invalid_argument("PtySession: bad screen size");
     vt_ = vterm_new(rows_, cols_);
     if (vt_ == nullptr) throw std::runtime_error("PtySession: vterm_new failed");
@@ -188,6 +189,9 @@ bool PtySession::readAvailable() {
                 std::string asUtf8;
                 for (ssize_t i = 0; i < n; ++i) plat::appendUtf8(asUtf8, static_cast<unsigned char>(buf[i]));
                 vterm_input_write(vt_, asUtf8.data(), asUtf8.size());
+            } else if (screenFilter_) {
+                const std::string passed = screenFilter_(std::string_view(buf, static_cast<std::size_t>(n)));
+                vterm_input_write(vt_, passed.data(), passed.size());
             } else {
                 vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
             }

@@ -35,6 +35,9 @@ struct PtyOptions {
     // An 8-bit terminal (ISO 8859-1): each byte from 0x80 up is the character
     // of that number, 0x80-0x9F the C1 controls. Otherwise UTF-8.
     bool eightBit = false;
+    // What the screen is fed: the output through this, when set (UTF-8 only;
+    // output() keeps every byte). Called with the output in pieces cut anywhere.
+    std::function<std::string(std::string_view)> screenFilter;
 };
 
 class PtySession {
@@ -115,6 +118,7 @@ private:
     bool altScreen_ = false;
     int bells_ = 0;
     bool eightBit_ = false;
+    std::function<std::string(std::string_view)> screenFilter_;
     std::string output_;
     std::string toChild_;  // keys and terminal replies not yet written
 };

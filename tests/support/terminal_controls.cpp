@@ -112,25 +112,29 @@ std::vector<std::string> foreignControls(const plat::vt::Terminal& terminal, std
     return foreign;
 }
 
-ControlFilter::ControlFilter(const plat::vt::Terminal& t)
-    : ownBackgroundErases_(!t.bce() && t.colours() > 0) {
+ControlFilter::ControlFilter(const plat::vt::Terminal& t, bool dropForeign)
+    : dropForeign_(dropForeign), ownBackgroundErases_(!t.bce() && t.colours() > 0) {
     for (const std::string& s : t.everyControl())
         for (std::string& c : controlsOf(s)) known_.insert(std::move(c));
-    const plat::vt::Terminal::Fixed& f = t.fixed();
-    std::vector<std::string> erasing = {f.clear, f.ed, f.el, f.ind, f.ri, f.il1, f.dl1};
-    for (int n = 1; n <= 80; ++n)
-        for (const std::string& s : {t.ech(n), t.indn(n), t.rin(n), t.il(n), t.dl(n)}) erasing.push_back(s);
-    for (const std::string& s : erasing)
+    for (const std::string& s : {t.fixed().ind, t.fixed().ri})
         for (std::string& c : controlsOf(s)) erasing_.insert(std::move(c));
 }
 
+// Erases (ED, EL, ECH), inserts and deletes of lines and characters, and
+// scrolls fill cells in the background.
+bool ControlFilter::erases(const std::string& c) const {
+    if (erasing_.count(c) != 0) return true;
+    if (c.size() < 3 || c[0] != '\x1b' || c[1] != '[') return false;
+    return std::string_view("JKXLMST@P").find(c.back()) != std::string_view::npos;
+}
+
 void ControlFilter::control(const std::string& c, std::string& out) {
-    if (known_.count(c) == 0) {
+    if (dropForeign_ && known_.count(c) == 0) {
         dropped_.push_back(c);
         return;
     }
     if (isSgr(c)) background_ = backgroundAfter(c, background_);
-    if (ownBackgroundErases_ && erasing_.count(c) != 0 && !background_.empty()) {
+    if (ownBackgroundErases_ && erases(c) && !background_.empty()) {
         out += "\x1b[49m" + c + background_;
         return;
     }

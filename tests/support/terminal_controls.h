@@ -24,21 +24,23 @@ std::string printable(std::string_view bytes);
 // entry's.
 std::vector<std::string> foreignControls(const plat::vt::Terminal& terminal, std::string_view output);
 
-// Passes on text and the controls of the entry, and drops every other one.
-// A terminal without bce erases in its own background: the filter makes
-// each erase, insert or delete of lines and scroll do so, whatever background
-// is set. Output may come in pieces cut anywhere.
+// Passes on text and the controls of the entry, and drops every other one
+// (unless told to keep them). A terminal without bce erases in its own
+// background: the filter makes each erase, insert or delete of lines and
+// scroll do so, whatever background is set. Output may come in pieces cut
+// anywhere.
 class ControlFilter {
 public:
-    explicit ControlFilter(const plat::vt::Terminal& terminal);
+    explicit ControlFilter(const plat::vt::Terminal& terminal, bool dropForeign = true);
     std::string pass(std::string_view bytes);
     const std::vector<std::string>& dropped() const { return dropped_; }
 
 private:
     void control(const std::string& c, std::string& out);
+    bool erases(const std::string& c) const;
 
     std::unordered_set<std::string> known_, erasing_;
-    bool ownBackgroundErases_;
+    bool dropForeign_, ownBackgroundErases_;
     std::string pending_;     // a control cut off at the end of the last piece
     std::string background_;  // the SGR that sets the background in force, empty for the default
     std::vector<std::string> dropped_;
