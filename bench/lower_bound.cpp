@@ -78,9 +78,10 @@ public:
         return std::min(inRegion, byLines);
     }
 
-    // What rows scrolled in hold: blanks on black, or in the terminal's own
-    // background where erases do not take the one set.
-    TermCell scrolledIn() const { return TermCell{U' ', -1, erasesBlack_ ? 0 : -1}; }
+    // What erased and scrolled-in cells hold: blanks on black, or in the
+    // terminal's own background where erases do not take the one set or
+    // there are no colours.
+    TermCell erased() const { return TermCell{U' ', -1, t_.colours() > 0 && t_.bce() ? 0 : -1}; }
 
     bool canHide() const { return !t_.fixed().civis.empty(); }
     std::size_t cursorMode(bool shown) const { return (shown ? t_.fixed().cnorm : t_.fixed().civis).size(); }
@@ -122,6 +123,8 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
                 pen = &cell;
                 bytes += utf8Bytes(cell.ch);
             }
+            // Blanks that end the run, before a cell that stays.
+            if (blanks > 0) bytes += std::min(static_cast<std::size_t>(blanks), k.ech(blanks));
             curRow = r;
             curCol = c > Cols ? 0 : c;
         }
@@ -154,8 +157,8 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
     return bytes;
 }
 
-TermScreen blankFrom(TermScreen s, int row) {
-    for (int i = (row - 1) * Cols; i < Rows * Cols; ++i) s.cells[i] = TermCell{U' ', -1, 0};
+TermScreen blankFrom(TermScreen s, int row, const TermCell& fill) {
+    for (int i = (row - 1) * Cols; i < Rows * Cols; ++i) s.cells[i] = fill;
     return s;
 }
 
@@ -175,14 +178,14 @@ std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& bef
     const int r0 = before.cursorRow, c0 = before.cursorCol;
     std::size_t best = cellsCost(k, before, after, r0, c0);
     const std::size_t all = std::min(k.clear(), k.move(r0, c0, 1, 1) + k.ed());
-    if (all < None) best = std::min(best, all + cellsCost(k, blankFrom(before, 1), after, 1, 1));
+    if (all < None) best = std::min(best, all + cellsCost(k, blankFrom(before, 1, k.erased()), after, 1, 1));
     if (k.ed() < None)
         for (int row = 2; row <= Rows; ++row)
-            best = std::min(best, k.ed() + k.move(r0, c0, row, 1) + cellsCost(k, blankFrom(before, row), after, row, 1));
+            best = std::min(best, k.ed() + k.move(r0, c0, row, 1) + cellsCost(k, blankFrom(before, row, k.erased()), after, row, 1));
     for (int n = -(Rows - 2); n < Rows - 1; ++n) {
         if (n == 0) continue;
         const std::size_t move = k.scroll(r0, c0, n);
-        if (move < None) best = std::min(best, move + cellsCost(k, scrolled(before, n, k.scrolledIn()), after, 0, 0));
+        if (move < None) best = std::min(best, move + cellsCost(k, scrolled(before, n, k.erased()), after, 0, 0));
     }
     if (before.cursorVisible != after.cursorVisible) best += k.cursorMode(after.cursorVisible);
     return best + static_cast<std::size_t>(bells) * k.bell();

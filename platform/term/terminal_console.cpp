@@ -101,7 +101,7 @@ void TerminalConsole::beep() {
     // so a beep and the note after it take one write.
     drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
-    frame_ += '\a';
+    frame_ += renderer_.terminal().fixed().bel;
 }
 
 void TerminalConsole::take(std::vector<KeyEvent>& events) {

@@ -4,11 +4,12 @@
 
 namespace plat::terminfo {
 
-bool load(const char* term) {
+Loaded load(const char* term) {
     if (cur_term != nullptr) del_curterm(cur_term);
     int error = 0;
     // No terminal to ask about its size: the entry alone is wanted.
-    return setupterm(term, -1, &error) == 0;
+    if (setupterm(term, -1, &error) == 0) return Loaded::Entry;
+    return error == 1 ? Loaded::HardCopy : Loaded::None;
 }
 
 std::optional<std::string> str(const char* cap) {

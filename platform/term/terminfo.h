@@ -6,9 +6,10 @@
 
 namespace plat::terminfo {
 
-// Loads the entry for `term` as the current one; false when the machine has
-// none (or no terminfo database). One entry is current at a time.
-bool load(const char* term);
+// Loads the entry for `term` as the current one. One entry is current at a
+// time; a hard-copy terminal's (a printer's) is not loaded.
+enum class Loaded { Entry, None, HardCopy };
+Loaded load(const char* term);
 // The current entry's capabilities: absent (or cancelled) as nullopt, -1, false.
 std::optional<std::string> str(const char* cap);
 int num(const char* cap);

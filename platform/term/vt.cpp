@@ -61,6 +61,7 @@ const PlainCap plainSet[] = {
     {"cup", "\x1b[%i%p1%d;%p2%dH"}, {"home", "\x1b[H"}, {"ed", "\x1b[J"},   {"el", "\x1b[K"},
     {"clear", "\x1b[H\x1b[J"},      {"cr", "\r"},       {"cud1", "\n"},      {"sgr0", "\x1b[0m"},
     {"bold", "\x1b[1m"},            {"setaf", "\x1b[3%p1%dm"},               {"setab", "\x1b[4%p1%dm"},
+    {"bel", "\a"},
 };
 
 }  // namespace
@@ -71,10 +72,19 @@ std::string Terminal::expand(const std::string& raw, int a, int b) {
 }
 
 Terminal Terminal::describe(const char* term) {
-    if (term == nullptr || *term == '\0' || !terminfo::load(term)) {
+    const terminfo::Loaded loaded =
+        term == nullptr || *term == '\0' ? terminfo::Loaded::None : terminfo::load(term);
+    if (loaded == terminfo::Loaded::None) {
         Terminal t = plain();
         Data d = *t.d_;
         d.name = term == nullptr ? "" : term;
+        return build(std::move(d));
+    }
+    if (loaded == terminfo::Loaded::HardCopy) {
+        // A printing terminal: it has an entry, and no cursor to address.
+        Data d;
+        d.name = term;
+        d.fromEntry = true;
         return build(std::move(d));
     }
     Data d;
@@ -106,6 +116,10 @@ Terminal Terminal::describe(const char* term) {
     f.il1 = fixed("il1");
     f.dl1 = fixed("dl1");
     f.bel = fixed("bel");
+    // An ind that is LF moves a line down where it does not scroll, as LF
+    // does on every terminal: a shorter cud1 than some entries give (putty's
+    // is ESC D).
+    if (f.ind == "\n" && f.lf.size() != 1) f.lf = f.ind;
     d.bce = terminfo::flag("bce");
     d.am = terminfo::flag("am");
     d.xenl = terminfo::flag("xenl");
@@ -154,6 +168,7 @@ Terminal Terminal::plain() {
         else if (cap == "bold") d.fixed.bold = v;
         else if (cap == "setaf") d.setaf = v;
         else if (cap == "setab") d.setab = v;
+        else if (cap == "bel") d.fixed.bel = v;
     }
     d.colours = 8;
     d.am = true;

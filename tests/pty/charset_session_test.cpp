@@ -141,17 +141,22 @@ TEST(CharsetSession, DecomposedAccentsAreStoredAsOneCharacter) {
               "Caf\x82?\r\ncr\x8Ame\r\n");
 }
 
-TEST(CharsetSession, DumbTerminalIsToldOnStandardErrorBeforeAnythingIsDrawn) {
-    PtyOptions o;
-    o.setEnv = {{"TERM", "dumb"}};
-    MnemovarSession s("/usr/bin:/bin", true, o);
-    PtySession& t = s.t();
-    ASSERT_TRUE(t.waitForExit());
-    EXPECT_NE(t.exitCode(), 0);
-    EXPECT_EQ(t.output(), "");
-    const std::string err = t.stderrText();
-    EXPECT_NE(err.find("TERM=dumb"), std::string::npos) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
+// Terminals whose entries cannot place the cursor: dumb, and a printer's
+// (lpr, from ncurses-term).
+TEST(CharsetSession, TerminalsWithoutCursorAddressingAreToldOnStandardErrorBeforeAnythingIsDrawn) {
+    for (const std::string term : {"dumb", "lpr"}) {
+        SCOPED_TRACE(term);
+        PtyOptions o;
+        o.setEnv = {{"TERM", term}};
+        MnemovarSession s("/usr/bin:/bin", true, o);
+        PtySession& t = s.t();
+        ASSERT_TRUE(t.waitForExit());
+        EXPECT_NE(t.exitCode(), 0);
+        EXPECT_EQ(t.output(), "");
+        const std::string err = t.stderrText();
+        EXPECT_NE(err.find("TERM=" + term), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
+    }
 }
 
 TEST(CharsetSession, TooSmallNoticeIsWrappedAndKeysAreDroppedWithABeep) {

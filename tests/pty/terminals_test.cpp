@@ -1,4 +1,5 @@
-// mnemovar on each terminal tried, by its terminfo entry: the benchmark's
+// mnemovar on each terminal tried, by its terminfo entry (and under a TERM
+// without one, in the plain set): the benchmark's
 // session, a file list that scrolls and a drill with misses, played at once
 // under that TERM and under xterm-256color. Every control sent is one the
 // entry has, and a terminal that acts on the entry's controls alone (libvterm
@@ -40,6 +41,8 @@ std::string difference(const ScreenEmulator& e, const PtySession& xterm, const p
     for (int r = 1; r <= 25; ++r) {
         for (int c = 1; c <= 80; ++c) {
             const std::string at = " at row " + std::to_string(r) + " col " + std::to_string(c);
+            // Where writing the last cell would scroll, it is left as it is.
+            if (r == 25 && c == 80 && t.wrapsAlways() && !t.wrapWaits()) continue;
             if (e.ch(r, c) != xterm.charAt(r, c)) return "glyph" + at;
             if (t.colours() == 0) continue;
             if (!e.bgIsBlack(r, c)) return "background" + at;
@@ -54,6 +57,15 @@ std::string difference(const ScreenEmulator& e, const PtySession& xterm, const p
     return {};
 }
 
+// A TERM the machine has no entry for: the plain set.
+constexpr std::string_view NoEntry = "mnemovar-test-no-such-terminal";
+
+std::vector<std::string_view> played() {
+    std::vector<std::string_view> terms(TriedTerminals.begin(), TriedTerminals.end());
+    terms.push_back(NoEntry);
+    return terms;
+}
+
 class TerminalsTest : public ::testing::TestWithParam<std::string_view> {};
 
 }  // namespace
@@ -61,7 +73,7 @@ class TerminalsTest : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(TerminalsTest, OnlyTheEntrysControlsAndTheSameScreensAsXterm) {
     const std::string term(GetParam());
     const plat::vt::Terminal& entry = terminalNamed(term);
-    ASSERT_TRUE(entry.fromEntry()) << "no terminfo entry for " << term << " (Debian's ncurses-term has it)";
+    ASSERT_EQ(entry.fromEntry(), GetParam() != NoEntry) << term << " (Debian's ncurses-term has the entries tried)";
     TempDir dir;
     writeFile(dir.path() / "TALO.DTA", numberedQuestionFile(5));
     for (int i = 1; i <= QuestionFiles; ++i) writeFile(dir.path() / ("FILE" + std::to_string(i) + ".DTA"), "Q\r\nA\r\n");
@@ -110,7 +122,7 @@ TEST_P(TerminalsTest, OnlyTheEntrysControlsAndTheSameScreensAsXterm) {
     EXPECT_TRUE(foreign.empty()) << "controls " << term << " lacks:" << listed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tried, TerminalsTest, ::testing::ValuesIn(TriedTerminals),
+INSTANTIATE_TEST_SUITE_P(Tried, TerminalsTest, ::testing::ValuesIn(played()),
                          [](const auto& info) {
                              std::string name(info.param);
                              for (char& c : name)

@@ -21,8 +21,8 @@ public:
     // The entry for `term` (the TERM value; null or empty: none), or the
     // plain set when the machine has no entry for it.
     static Terminal describe(const char* term);
-    // The plain set: cup, SGR 0, 1, 30-37 and 40-47, ed, el, CR, LF; no
-    // scroll region, no bce, autowrap that cannot be turned off.
+    // The plain set: cup, SGR 0, 1, 30-37 and 40-47, ed, el, CR, LF, BEL;
+    // no scroll region, no bce, autowrap that cannot be turned off.
     static Terminal plain();
 
     const std::string& name() const { return d_->name; }
@@ -32,7 +32,7 @@ public:
     struct Fixed {
         std::string clear;   // the whole display erased, cursor home
         std::string ed, el;  // erase to the end of the display, of the line
-        std::string home, cr, lf, bs;  // lf: cud1 (a line down), bs: cub1
+        std::string home, cr, lf, bs;  // lf: a line down (cud1, or ind where it is LF), bs: cub1
         std::string cuf1, cuu1;
         std::string sgr0, bold;
         std::string civis, cnorm;
