@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -68,13 +69,13 @@ public:
     std::size_t scroll(int r0, int c0, int k) const {
         const plat::vt::Terminal::Fixed& f = t_.fixed();
         const int n = std::abs(k);
-        const std::size_t inRegion = len(t_.csr(1, Rows - 1)) + len(t_.cup(k > 0 ? Rows - 1 : 1, 1)) +
+        const std::size_t inRegion = len(t_.csr(1, Rows - 1)) + move(0, 0, k > 0 ? Rows - 1 : 1, 1) +
                                      std::min(k > 0 ? times(f.ind, n) : times(f.ri, n),
                                               k > 0 ? len(t_.indn(n)) : len(t_.rin(n))) +
                                      len(t_.csr(1, Rows));
         const int first = k > 0 ? 1 : Rows - n, second = k > 0 ? Rows - n : 1;
         const std::size_t byLines = move(r0, c0, first, 1) + std::min(len(t_.dl(n)), times(f.dl1, n)) +
-                                    len(t_.cup(second, 1)) + std::min(len(t_.il(n)), times(f.il1, n));
+                                    move(0, 0, second, 1) + std::min(len(t_.il(n)), times(f.il1, n));
         return std::min(inRegion, byLines);
     }
 
@@ -92,47 +93,64 @@ private:
     bool erasesBlack_;
 };
 
-// From `start` (a copy of the screen after the optional first step) to
-// `after`, with the cursor at (row, col) to begin with.
-std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen& after, int row0, int col0) {
+// Two cells written in one colour: the same change of colour, or none, brings
+// either.
+bool sameColour(const TermCell& a, const TermCell& b) { return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold; }
+
+// Where the writing is: the cursor and the colour in force.
+struct Pen {
+    int row, col;
+    const TermCell* colour = nullptr;  // nothing written yet: the first colour is free
+};
+
+// One pass over the rows from `start` (the screen after the optional first
+// step) to `after`: the changed cells of colour `only` (all of them when
+// null), and with `blanks` the blanks and erases.
+std::size_t pass(const Costs& k, const TermScreen& start, const TermScreen& after, Pen& p, const TermCell* only,
+                 bool blanks) {
     std::size_t bytes = 0;
-    int curRow = row0, curCol = col0;
-    const TermCell* pen = nullptr;  // nothing written yet: the first colour is free
     auto changed = [&](int r, int c) { return !after.at(r, c).looksLike(start.at(r, c)); };
+    // A cell this pass writes (a blank: one it erases or writes as a blank).
+    auto mine = [&](int r, int c) {
+        if (!changed(r, c)) return false;
+        const TermCell& cell = after.at(r, c);
+        return k.blank(cell) ? blanks : only == nullptr || sameColour(cell, *only);
+    };
     for (int r = 1; r <= Rows; ++r) {
         int lastInk = 0;
         for (int c = 1; c <= Cols; ++c)
             if (!k.blank(after.at(r, c))) lastInk = c;
         for (int c = 1; c <= lastInk;) {
-            if (!changed(r, c)) {
+            if (!mine(r, c)) {
                 ++c;
                 continue;
             }
             // A run of changed cells.
-            bytes += k.move(curRow, curCol, r, c);
-            int blanks = 0;
-            for (; c <= lastInk && changed(r, c); ++c) {
+            bytes += k.move(p.row, p.col, r, c);
+            int run = 0;
+            for (; c <= lastInk && mine(r, c); ++c) {
                 const TermCell& cell = after.at(r, c);
                 if (k.blank(cell)) {
-                    ++blanks;
+                    ++run;
                     continue;
                 }
-                if (blanks > 0) bytes += std::min(static_cast<std::size_t>(blanks), k.ech(blanks));
-                blanks = 0;
-                if (pen != nullptr) bytes += k.colour(*pen, cell);
-                pen = &cell;
+                if (run > 0) bytes += std::min(static_cast<std::size_t>(run), k.ech(run));
+                run = 0;
+                if (p.colour != nullptr) bytes += k.colour(*p.colour, cell);
+                p.colour = &cell;
                 bytes += utf8Bytes(cell.ch);
             }
             // Blanks that end the run, before a cell that stays.
-            if (blanks > 0) bytes += std::min(static_cast<std::size_t>(blanks), k.ech(blanks));
-            curRow = r;
-            curCol = c > Cols ? 0 : c;
+            if (run > 0) bytes += std::min(static_cast<std::size_t>(run), k.ech(run));
+            p.row = r;
+            p.col = c > Cols ? 0 : c;
         }
+        if (!blanks) continue;
         // Past the last text the row is blank: one erase to its end, or blanks
         // written over the cells that change, whichever is cheaper.
         int first = 0;
         std::size_t spaces = 0;
-        int spaceRow = curRow, spaceCol = curCol;
+        int spaceRow = p.row, spaceCol = p.col;
         for (int c = lastInk + 1; c <= Cols; ++c) {
             if (!changed(r, c)) continue;
             if (first == 0) first = c;
@@ -141,19 +159,45 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
             spaceCol = c + 1 > Cols ? 0 : c + 1;
         }
         if (first == 0) continue;
-        const std::size_t erase = k.move(curRow, curCol, r, first) + k.el();
+        const std::size_t erase = k.move(p.row, p.col, r, first) + k.el();
         if (erase <= spaces) {
             bytes += erase;
-            curRow = r;
-            curCol = first;
+            p.row = r;
+            p.col = first;
         } else {
             bytes += spaces;
-            curRow = spaceRow;
-            curCol = spaceCol;
+            p.row = spaceRow;
+            p.col = spaceCol;
         }
     }
+    return bytes;
+}
+
+// From `start` to `after`, with the cursor at (row, col) to begin with: the
+// cheaper of writing row by row and colour by colour (blanks and erases with
+// the first colour).
+std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen& after, int row0, int col0) {
+    Pen rows{row0, col0};
+    std::size_t byRow = pass(k, start, after, rows, nullptr, true);
+    std::vector<const TermCell*> colours;
+    for (int r = 1; r <= Rows; ++r) {
+        for (int c = 1; c <= Cols; ++c) {
+            const TermCell& cell = after.at(r, c);
+            if (k.blank(cell) || cell.looksLike(start.at(r, c))) continue;
+            if (std::none_of(colours.begin(), colours.end(), [&](const TermCell* x) { return sameColour(*x, cell); }))
+                colours.push_back(&cell);
+        }
+    }
+    std::size_t byColour = byRow;
+    Pen each{row0, col0};
+    if (colours.size() >= 2) {
+        byColour = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i) byColour += pass(k, start, after, each, colours[i], i == 0);
+    }
+    Pen& p = byColour < byRow ? each : rows;
+    std::size_t bytes = std::min(byRow, byColour);
     // Where a terminal cannot hide the cursor, where it ends is not known to matter.
-    if (after.cursorVisible && k.canHide()) bytes += k.move(curRow, curCol, after.cursorRow, after.cursorCol);
+    if (after.cursorVisible && k.canHide()) bytes += k.move(p.row, p.col, after.cursorRow, after.cursorCol);
     return bytes;
 }
 

@@ -18,7 +18,8 @@ namespace bench {
 //    shortest of the entry's moves (cup, home, cr and cud1, cuf1, cuf, cub1,
 //    cub, cud, cuu1, cuu, hpa, vpa);
 //  - the entry's cheapest change of colour between the cells written (setaf;
-//    bold and sgr0 for bright colours on 8), the first colour free;
+//    bold and sgr0 for bright colours on 8), the first colour free, the
+//    cells written row by row or colour by colour, whichever is cheaper;
 //  - before all that, optionally one of: an erase of the whole screen (clear,
 //    or ed from home), an erase from the start of some row to the end (ed and
 //    the move there), where erases leave black; or a scroll of rows 1-24 up

@@ -6,6 +6,7 @@
 // entry lacks and erases in the terminal's own (white) background where the
 // entry has no bce.
 #include <string>
+#include <vector>
 
 #include "support.h"
 #include "term/renderer.h"
@@ -41,20 +42,35 @@ void frame(Terminal& t, const plat::TextScreen& s, bool compare) {
     if (const std::string d = t.emulator.firstDifference(s); !d.empty()) fuzz::fail("the terminal shows the model", d);
 }
 
-const plat::vt::Terminal& pick(std::uint8_t b) {
+// The terminals, each with its filter as made (made once: the entry's
+// controls take a while to expand).
+struct Described {
+    const plat::vt::Terminal& terminal;
+    testing_support::ControlFilter filter;
+};
+
+const Described& pick(std::uint8_t b) {
     static const plat::vt::Terminal plain = plat::vt::Terminal::plain();
-    const auto& tried = testing_support::TriedTerminals;
-    const std::size_t i = b % (tried.size() + 1);
-    return i == tried.size() ? plain : testing_support::terminalNamed(tried[i]);
+    static const std::vector<Described> all = [] {
+        std::vector<Described> v;
+        for (std::string_view name : testing_support::TriedTerminals) {
+            const plat::vt::Terminal& t = testing_support::terminalNamed(name);
+            v.push_back({t, testing_support::ControlFilter(t)});
+        }
+        v.push_back({plain, testing_support::ControlFilter(plain)});
+        return v;
+    }();
+    return all[b % all.size()];
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bytes in{fuzz::bytes(data, std::min(size, MaxBytes))};
-    const plat::vt::Terminal& description = pick(in.next());
+    const Described& picked = pick(in.next());
+    const plat::vt::Terminal& description = picked.terminal;
     plat::TextScreen s;
-    Terminal t{plat::Renderer(), testing_support::ControlFilter(description),
+    Terminal t{plat::Renderer(), picked.filter.fresh(),
                testing_support::ScreenEmulator({.whiteBackground = true, .terminal = &description})};
     t.renderer.setTerminal(description);
     while (in.left()) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "text/cp437.h"
 #include "term/too_small_notice.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr int Rows = Shown::Rows, Cols = Shown::Cols;
 constexpr int ScrollRows = Rows - 1;  // row 25 stays put
 constexpr std::uint8_t NoColour = Drawn::NoColour;
+constexpr int AnyColour = -1;
 
 // Bounds on the cheap cursor moves worth trying: repeated one-step moves and
 // rewritten text stop once they are longer than this (no absolute move of a
@@ -238,21 +240,56 @@ public:
         shifted(n);
     }
 
-    void drawChangedRows() {
+    // The rows whose model changed, drawn row by row, or with `byColour` one
+    // colour at a time (blanks and erases with the first), which takes a
+    // change of colour per colour instead of one per run of it.
+    void drawChangedRows(bool byColour) {
         int lastInkRow = 0;
+        std::vector<int> rows;
         for (int row = 1; row <= Rows; ++row) {
             const Cell* m = screen_.rowCells(row);
             if (std::any_of(m, m + width_, [](const Cell& c) { return !blankCode(c.ch); }))
                 lastInkRow = row;
+            if (!sameRow(s_, screen_, row)) rows.push_back(row);
         }
-        for (int row = 1; row <= Rows; ++row) {
-            if (sameRow(s_, screen_, row)) continue;
-            drawRow(row, row >= lastInkRow);
+        if (byColour) {
+            const std::vector<std::uint8_t> order = colourOrder(rows);
+            for (std::size_t i = 0; i < order.size(); ++i)
+                for (int row : rows) drawRow(row, row >= lastInkRow, order[i], i == 0);
+        }
+        for (int row : rows) {
+            if (!byColour) drawRow(row, row >= lastInkRow, AnyColour, true);
             const Cell* m = screen_.rowCells(row);
             std::copy(m, m + width_, s_.model.begin() + (row - 1) * Cols);
             s_.rowDrawn[row - 1] = true;
         }
         s_.width = width_;
+    }
+
+    // The colours of the cells to write in these rows, the one in force
+    // first, then as they come; at least one.
+    std::vector<std::uint8_t> colourOrder(const std::vector<int>& rows) const {
+        std::vector<std::uint8_t> order;
+        for (int row : rows) {
+            for (int col = 1; col <= width_; ++col) {
+                const Drawn d = wanted(t_, screen_.cell(row, col), cellCols_);
+                if (d.fg == NoColour || s_.cells[(row - 1) * Cols + (col - 1)] == d) continue;
+                if (std::find(order.begin(), order.end(), d.fg) == order.end()) order.push_back(d.fg);
+            }
+        }
+        const auto inForce = std::find(order.begin(), order.end(), s_.sgrFg);
+        if (inForce != order.end()) std::rotate(order.begin(), inForce, inForce + 1);
+        if (order.empty()) order.push_back(NoColour);
+        return order;
+    }
+
+    // Whether drawing by colour can differ from drawing row by row: two
+    // colours or more to write.
+    bool manyColours() const {
+        std::vector<int> rows;
+        for (int row = 1; row <= Rows; ++row)
+            if (!sameRow(s_, screen_, row)) rows.push_back(row);
+        return colourOrder(rows).size() >= 2;
     }
 
     void placeCursor() {
@@ -427,7 +464,9 @@ private:
     // One row, cell by cell: text where it differs, an erase where the rest of
     // the row (or of the screen, when nothing below has text) is to be blank
     // and a run of blanks inside the row when that is shorter.
-    void drawRow(int row, bool blankBelow) {
+    // Only the cells of colour `only` (AnyColour: all), and with `blanks` the
+    // blanks and erases.
+    void drawRow(int row, bool blankBelow, int only, bool blanks) {
         const std::string ed = erase(t_.fixed().ed), el = erase(t_.fixed().el);
         std::array<Drawn, Cols> want;
         int lastInk = 0;
@@ -438,6 +477,7 @@ private:
         for (int col = 1; col <= width_; ++col) {
             const Drawn& d = want[col - 1];
             if (shown(row, col) == d) continue;
+            if (d.fg == NoColour ? !blanks : (only != AnyColour && d.fg != only)) continue;
             const int tcol = (col - 1) * cellCols_ + 1;
             if (col > lastInk) {
                 if (blankBelow && !ed.empty() && inkBelow(row)) {
@@ -562,23 +602,27 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
     scrolls_ = screen.scrolls();
 
     // Candidates: the difference as it stands, after a scroll, after an erase
-    // of everything; the shortest is sent.
+    // of everything, each drawn row by row and colour by colour; the
+    // shortest is sent.
     // Each starts from a copy of what the terminal shows, its G0 set included;
     // the encoder's table is shared.
     std::string best;
     Shown bestState;
     bool have = false;
     auto attempt = [&](auto prepare) {
-        Shown s = shown_;
-        std::string o;
-        FrameWriter w(terminal_, screen, s, encoder_, o, termRows_);
-        prepare(w);
-        w.drawChangedRows();
-        if (screen.cursorVisible()) w.placeCursor();
-        if (!have || o.size() < best.size()) {
-            best = std::move(o);
-            bestState = s;
-            have = true;
+        for (const bool byColour : {false, true}) {
+            Shown s = shown_;
+            std::string o;
+            FrameWriter w(terminal_, screen, s, encoder_, o, termRows_);
+            prepare(w);
+            if (byColour && !w.manyColours()) return;
+            w.drawChangedRows(byColour);
+            if (screen.cursorVisible()) w.placeCursor();
+            if (!have || o.size() < best.size()) {
+                best = std::move(o);
+                bestState = s;
+                have = true;
+            }
         }
     };
     if (!shown_.valid) {

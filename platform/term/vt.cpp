@@ -184,15 +184,19 @@ Terminal Terminal::build(Data d) {
     for (int n = 1; n <= Cols; ++n) {
         d.cufTable.push_back(expand(d.cuf, n));
         d.cubTable.push_back(expand(d.cub, n));
+        d.cudTable.push_back(expand(d.cud, n));
+        d.cuuTable.push_back(expand(d.cuu, n));
+        d.hpaTable.push_back(expand(d.hpa, n - 1));
+        d.vpaTable.push_back(expand(d.vpa, n - 1));
         d.echTable.push_back(expand(d.ech, n));
     }
     for (int n = 0; n < std::min(d.colours, 16); ++n) d.setafTable.push_back(expand(d.setaf, n));
     return Terminal(std::make_shared<const Data>(std::move(d)));
 }
 
-std::string Terminal::lookupOr(const std::vector<std::string>& table, int n, const std::string& raw) const {
+std::string Terminal::lookupOr(const std::vector<std::string>& table, int n, const std::string& raw, int offset) const {
     if (n >= 1 && static_cast<std::size_t>(n) <= table.size()) return table[static_cast<std::size_t>(n - 1)];
-    return expand(raw, n);
+    return expand(raw, n + offset);
 }
 
 std::string Terminal::cup(int row, int col) const {
@@ -200,12 +204,12 @@ std::string Terminal::cup(int row, int col) const {
         return d_->cupTable[static_cast<std::size_t>((row - 1) * Cols + (col - 1))];
     return expand(d_->cup, row - 1, col - 1);
 }
-std::string Terminal::hpa(int col) const { return expand(d_->hpa, col - 1); }
-std::string Terminal::vpa(int row) const { return expand(d_->vpa, row - 1); }
+std::string Terminal::hpa(int col) const { return lookupOr(d_->hpaTable, col, d_->hpa, -1); }
+std::string Terminal::vpa(int row) const { return lookupOr(d_->vpaTable, row, d_->vpa, -1); }
 std::string Terminal::cuf(int n) const { return lookupOr(d_->cufTable, n, d_->cuf); }
 std::string Terminal::cub(int n) const { return lookupOr(d_->cubTable, n, d_->cub); }
-std::string Terminal::cud(int n) const { return expand(d_->cud, n); }
-std::string Terminal::cuu(int n) const { return expand(d_->cuu, n); }
+std::string Terminal::cud(int n) const { return lookupOr(d_->cudTable, n, d_->cud); }
+std::string Terminal::cuu(int n) const { return lookupOr(d_->cuuTable, n, d_->cuu); }
 std::string Terminal::ech(int n) const { return lookupOr(d_->echTable, n, d_->ech); }
 std::string Terminal::csr(int top, int bottom) const { return expand(d_->csr, top - 1, bottom - 1); }
 std::string Terminal::indn(int n) const { return expand(d_->indn, n); }
@@ -280,11 +284,9 @@ Terminal Terminal::without(std::initializer_list<std::string_view> caps) const {
         else if (cap == "rmam") d.fixed.rmam.clear();
         else if (cap == "xenl") d.xenl = false;
     }
-    d.cupTable.clear();
-    d.cufTable.clear();
-    d.cubTable.clear();
-    d.echTable.clear();
-    d.setafTable.clear();
+    for (auto* table : {&d.cupTable, &d.cufTable, &d.cubTable, &d.cudTable, &d.cuuTable, &d.hpaTable, &d.vpaTable,
+                        &d.echTable, &d.setafTable})
+        table->clear();
     return build(std::move(d));
 }
 

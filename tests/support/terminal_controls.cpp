@@ -114,22 +114,32 @@ std::vector<std::string> foreignControls(const plat::vt::Terminal& terminal, std
 
 ControlFilter::ControlFilter(const plat::vt::Terminal& t, bool dropForeign)
     : dropForeign_(dropForeign), ownBackgroundErases_(!t.bce() && t.colours() > 0) {
+    auto controls = std::make_shared<Controls>();
     for (const std::string& s : t.everyControl())
-        for (std::string& c : controlsOf(s)) known_.insert(std::move(c));
+        for (std::string& c : controlsOf(s)) controls->known.insert(std::move(c));
     for (const std::string& s : {t.fixed().ind, t.fixed().ri})
-        for (std::string& c : controlsOf(s)) erasing_.insert(std::move(c));
+        for (std::string& c : controlsOf(s)) controls->erasing.insert(std::move(c));
+    controls_ = std::move(controls);
+}
+
+ControlFilter ControlFilter::fresh() const {
+    ControlFilter f = *this;
+    f.pending_.clear();
+    f.background_.clear();
+    f.dropped_.clear();
+    return f;
 }
 
 // Erases (ED, EL, ECH), inserts and deletes of lines and characters, and
 // scrolls fill cells in the background.
 bool ControlFilter::erases(const std::string& c) const {
-    if (erasing_.count(c) != 0) return true;
+    if (controls_->erasing.count(c) != 0) return true;
     if (c.size() < 3 || c[0] != '\x1b' || c[1] != '[') return false;
     return std::string_view("JKXLMST@P").find(c.back()) != std::string_view::npos;
 }
 
 void ControlFilter::control(const std::string& c, std::string& out) {
-    if (dropForeign_ && known_.count(c) == 0) {
+    if (dropForeign_ && controls_->known.count(c) == 0) {
         dropped_.push_back(c);
         return;
     }

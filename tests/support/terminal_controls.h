@@ -2,6 +2,7 @@
 // Terminal output cut into controls and text (ECMA-48 syntax), checked
 // against a terminal's description: which controls the entry lacks, and a
 // filter that passes on only what a terminal of that entry would act on.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -34,12 +35,18 @@ public:
     explicit ControlFilter(const plat::vt::Terminal& terminal, bool dropForeign = true);
     std::string pass(std::string_view bytes);
     const std::vector<std::string>& dropped() const { return dropped_; }
+    // The same filter as made, before any output: cheap, as the entry's
+    // controls are shared.
+    ControlFilter fresh() const;
 
 private:
     void control(const std::string& c, std::string& out);
     bool erases(const std::string& c) const;
 
-    std::unordered_set<std::string> known_, erasing_;
+    struct Controls {
+        std::unordered_set<std::string> known, erasing;
+    };
+    std::shared_ptr<const Controls> controls_;
     bool dropForeign_, ownBackgroundErases_;
     std::string pending_;     // a control cut off at the end of the last piece
     std::string background_;  // the SGR that sets the background in force, empty for the default

@@ -105,13 +105,17 @@ private:
         std::string cup, hpa, vpa, cuf, cub, cud, cuu, ech, csr, indn, rin, il, dl, setaf, setab;
         std::array<char, 128> acs{};
         std::vector<std::pair<std::string, Key>> keys;
-        // cup for every cell of the 25 x 80 screen, and counts up to 80.
-        std::vector<std::string> cupTable, cufTable, cubTable, echTable, setafTable;
+        // cup for every cell of the 25 x 80 screen, the other moves and
+        // counts up to 80, setaf for 16 colours: what the renderer asks for
+        // most, expanded once.
+        std::vector<std::string> cupTable, cufTable, cubTable, cudTable, cuuTable, hpaTable, vpaTable, echTable,
+            setafTable;
     };
     explicit Terminal(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
     static Terminal build(Data d);
     static std::string expand(const std::string& raw, int a = 0, int b = 0);
-    std::string lookupOr(const std::vector<std::string>& table, int n, const std::string& raw) const;
+    // Entry n (from 1) of a table, or the raw control expanded with n + offset.
+    std::string lookupOr(const std::vector<std::string>& table, int n, const std::string& raw, int offset = 0) const;
 
     std::shared_ptr<const Data> d_;
 };
