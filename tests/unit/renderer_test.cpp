@@ -10,6 +10,7 @@
 #include "term/screen.h"
 #include "term/vt.h"
 #include "support/screen_emulator.h"
+#include "support/terminal_controls.h"
 #include "support/terminals.h"
 
 using plat::Renderer;
@@ -431,4 +432,70 @@ TEST(Renderer, ScrolledRowsAreMovedOnTheTerminalNotDrawnAgain) {
             EXPECT_LE(out.size(), 40u) << out;
         }
     }
+}
+
+// Every terminal tried and the plain set, each through a filter that drops
+// what its entry lacks and erases in its own white background where it has
+// no bce: random screens, scrolls, width changes and lost contents arrive
+// cell for cell, in the controls of the entry alone.
+TEST(Renderer, RandomScreensArriveOnEveryTerminalInItsOwnControls) {
+    std::vector<const plat::vt::Terminal*> terminals;
+    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
+    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    terminals.push_back(&plain);
+    std::mt19937 rng(5);
+    for (const plat::vt::Terminal* t : terminals) {
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        TextScreen s;
+        Renderer r;
+        r.setTerminal(*t);
+        testing_support::ControlFilter filter(*t);
+        Emulator e({.whiteBackground = true, .terminal = t});
+        for (int round = 0; round < 60; ++round) {
+            switch (rng() % 8) {
+                case 0: s.clear(); break;
+                case 1: s.setWidth(rng() % 3 == 0 ? 40 : 80); break;
+                case 2:
+                    s.locate(24, 1);
+                    for (int n = static_cast<int>(rng() % 4); n >= 0; --n) s.lineEnd();
+                    break;
+                case 3: r.invalidate(); break;
+                default: break;
+            }
+            for (int i = static_cast<int>(rng() % 50); i > 0; --i) {
+                s.setColour(static_cast<int>(rng() % 16));
+                s.locate(1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % s.width()));
+                s.write(std::string(1 + rng() % 10, static_cast<char>(rng() % 3 == 0 ? ' ' : 'A' + rng() % 26)));
+            }
+            s.setCursorVisible(rng() % 2);
+            e.feed(filter.pass(frame(r, s)));
+            ASSERT_EQ(filter.dropped(), std::vector<std::string>{});
+            expectShown(s, e);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A frame of borders in one colour and text in another, as the menu is: the
+// colours are changed a few times, not twice a row.
+TEST(Renderer, ColoursAreChangedAFewTimesNotOncePerRun) {
+    TextScreen s;
+    s.setCursorVisible(false);
+    for (int row = 1; row <= 20; ++row) {
+        s.setColour(12);
+        s.locate(row, 1);
+        s.write("#");
+        s.locate(row, 80);
+        s.write("#");
+        s.setColour(10);
+        s.locate(row, 10);
+        s.write("text of row " + std::to_string(row));
+    }
+    Renderer r = onXterm();
+    r.screenErased();
+    Emulator e;
+    const std::string out = frame(r, s);
+    e.feed(out);
+    expectShown(s, e);
+    EXPECT_LE(count(out, "\x1b[9"), 3u) << out;
 }
