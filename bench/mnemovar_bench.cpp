@@ -1,10 +1,14 @@
 // The terminal benchmark: starts the real mnemovar in a pseudo-terminal,
 // plays a fixed session (title, menu, a rejected choice, both documentation
-// pages, entry of a pair, a drill with a miss and a hit), a one-row scroll and
-// a paste of answers through a 999-pair drill, and measures every step: bytes
-// sent against a computed lower bound, system calls (strace) and CPU time.
-// An ncurses program then draws the same screens, recorded as the terminal
-// showed them, and is measured the same way in the same run.
+// pages, entry of a pair, a drill with a miss and a hit) and the sessions
+// beyond it (a one-row scroll, a file list that scrolls, a paste of answers
+// through a 999-pair drill, a drill with retries and final misses, a resize),
+// and measures every step: bytes sent against a computed lower bound in the
+// controls of the terminal's entry, system calls (strace) and CPU time. An
+// ncurses program then draws the same screens, recorded as the terminal
+// showed them, under the same TERM, and is measured the same way in the same
+// run. Every terminal tried is played; the one named as the argument (xterm's
+// unless named) step by step.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +39,7 @@ namespace {
 
 constexpr int PastePairs = 999;
 constexpr int DrillMisses = 3;    // questions missed three times in the drill beyond the session
-constexpr int QuestionFiles = 70; // in the folder: a file list longer than the screen
+constexpr int QuestionFiles = 150; // in the folder: a file list longer than the screen
 constexpr auto WaitLimit = 60s;  // per step; strace slows the program down
 constexpr auto Settled = 40ms;   // no output for this long: the step is over
 constexpr auto ResizeWait = 3s;  // for the redraw after a resize (ncurses may send none)

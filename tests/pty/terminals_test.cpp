@@ -24,7 +24,7 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int QuestionFiles = 70;  // more than a screen of names
+constexpr int QuestionFiles = 150;  // more names than the screen has rows for
 constexpr auto StepLimit = std::chrono::seconds(20);
 
 std::vector<SessionStep> script() {
