@@ -96,8 +96,9 @@ void changeWidth(Shown& s, int from, int to) {
             if (from == 40) {
                 const Drawn& w = was[r * Cols + c / 2];
                 const char32_t glyph = c % 2 == 0 ? w.left : w.right;
-                d = w.left == 0 ? Drawn{} : Drawn{glyph, 0, glyph == U' ' && w.fg < Drawn::OwnBackground ? NoColour : w.fg};
-                if (glyph == U' ' && w.fg == Drawn::OwnBackground) d.fg = Drawn::OwnBackground;
+                // A space shows as a blank, whatever colour it was written in.
+                const std::uint8_t fg = glyph == U' ' && w.fg != Drawn::OwnBackground ? NoColour : w.fg;
+                d = w.left == 0 ? Drawn{} : Drawn{glyph, 0, fg};
             } else {
                 const Drawn& a = was[r * Cols + 2 * c];
                 const Drawn& b = was[r * Cols + 2 * c + 1];

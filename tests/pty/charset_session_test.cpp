@@ -6,9 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "support/mnemovar_session.h"
 #include "support/ci.h"
+#include "support/mnemovar_session.h"
 #include "support/test_locale.h"
+#include "support/terminals.h"
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -146,6 +147,8 @@ TEST(CharsetSession, DecomposedAccentsAreStoredAsOneCharacter) {
 TEST(CharsetSession, TerminalsWithoutCursorAddressingAreToldOnStandardErrorBeforeAnythingIsDrawn) {
     for (const std::string term : {"dumb", "lpr"}) {
         SCOPED_TRACE(term);
+        if (!terminalNamed(term).fromEntry())
+            SKIP_UNLESS_CI("no terminfo entry for " + term + " (scripts/deps.sh installs ncurses-term)");
         PtyOptions o;
         o.setEnv = {{"TERM", term}};
         MnemovarSession s("/usr/bin:/bin", true, o);

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <string>
 
+#include "support/ci.h"
 #include "support/drill_paste.h"
 #include "support/dos_colours.h"
 #include "support/files.h"
@@ -73,7 +74,9 @@ class TerminalsTest : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(TerminalsTest, OnlyTheEntrysControlsAndTheSameScreensAsXterm) {
     const std::string term(GetParam());
     const plat::vt::Terminal& entry = terminalNamed(term);
-    ASSERT_EQ(entry.fromEntry(), GetParam() != NoEntry) << term << " (Debian's ncurses-term has the entries tried)";
+    if (GetParam() == NoEntry) ASSERT_FALSE(entry.fromEntry());
+    if (GetParam() != NoEntry && !entry.fromEntry())
+        SKIP_UNLESS_CI("no terminfo entry for " + term + " (scripts/deps.sh installs ncurses-term)");
     TempDir dir;
     writeFile(dir.path() / "TALO.DTA", numberedQuestionFile(5));
     for (int i = 1; i <= QuestionFiles; ++i) writeFile(dir.path() / ("FILE" + std::to_string(i) + ".DTA"), "Q\r\nA\r\n");

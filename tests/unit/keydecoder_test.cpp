@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ci.h"
 #include "support/terminals.h"
 
 namespace plat {
@@ -305,7 +306,11 @@ std::vector<KeyEvent> decodeWith(const std::vector<std::pair<std::string, Key>>&
 TEST(KeyDecoder, EachEntrysKeyStringsAreOneKeyEach) {
     for (std::string_view term : testing_support::TriedTerminals) {
         const plat::vt::Terminal& t = testing_support::terminalNamed(term);
-        ASSERT_TRUE(t.fromEntry()) << term;
+        if (!t.fromEntry()) {
+            // ncurses-term's entries (putty) are a test package: CI has them.
+            if (testing_support::underCi()) ADD_FAILURE() << term << ": no terminfo entry";
+            continue;
+        }
         ASSERT_GE(t.keys().size(), 4u) << term;
         for (const auto& [bytes, k] : t.keys()) {
             SCOPED_TRACE(std::string(term) + " " + ::testing::PrintToString(bytes));
