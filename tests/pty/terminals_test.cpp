@@ -74,7 +74,9 @@ class TerminalsTest : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(TerminalsTest, OnlyTheEntrysControlsAndTheSameScreensAsXterm) {
     const std::string term(GetParam());
     const plat::vt::Terminal& entry = terminalNamed(term);
-    if (GetParam() == NoEntry) ASSERT_FALSE(entry.fromEntry());
+    if (GetParam() == NoEntry) {
+        ASSERT_FALSE(entry.fromEntry());
+    }
     if (GetParam() != NoEntry && !entry.fromEntry())
         SKIP_UNLESS_CI("no terminfo entry for " + term + " (scripts/deps.sh installs ncurses-term)");
     TempDir dir;
