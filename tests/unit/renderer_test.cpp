@@ -499,3 +499,37 @@ TEST(Renderer, ColoursAreChangedAFewTimesNotOncePerRun) {
     expectShown(s, e);
     EXPECT_LE(count(out, "\x1b[9"), 3u) << out;
 }
+
+// The last cell of the last row: written where autowrap is off (rmam) or
+// waits at the margin (xenl), never where writing it would scroll the screen
+// (the plain set: autowrap on, no xenl); in 40 columns its left half still is.
+TEST(Renderer, TheLastCellIsWrittenOnlyWhereItCannotScroll) {
+    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    struct Case {
+        const plat::vt::Terminal& terminal;
+        int width;
+        bool written;
+    } cases[] = {
+        {xterm(), 80, true},
+        {testing_support::terminalNamed("screen"), 80, true},  // no rmam, xenl
+        {plain, 80, false},
+        {plain, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.terminal.name().empty() ? "plain" : c.terminal.name()) + " at " + std::to_string(c.width));
+        TextScreen s(c.width);
+        s.setCursorVisible(false);
+        s.locate(25, c.width - 1);
+        s.write("YZ");
+        Renderer r;
+        r.setTerminal(c.terminal);
+        r.screenErased();
+        const std::string out = frame(r, s);
+        EXPECT_NE(out.find('Y'), std::string::npos) << out;
+        EXPECT_EQ(out.find('Z') != std::string::npos, c.written || c.width == 40) << out;
+        if (c.width == 40 && !c.written) {
+            // Z's right half, a blank, is what would go in the last column.
+            EXPECT_EQ(out.substr(out.find('Z') + 1).find(' '), std::string::npos) << out;
+        }
+    }
+}
