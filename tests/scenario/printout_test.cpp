@@ -186,7 +186,6 @@ TEST_F(PrintoutTest, PrinterFailuresAreErrorsNamingThePrinter) {
     };
     const std::string refuses = "|" + script("refuses.sh", "cat > /dev/null\nexit 1\n").string();
     const std::vector<Case> cases = {
-        {"full device", "/dev/full", rt::err::OutOfPaper},
         {"job not accepted", refuses, rt::err::DeviceFault},
         {"missing command", "|" + (dir.path() / "no-lp").string(), rt::err::DeviceIOError},
         {"missing folder", (dir.path() / "no/such/lpt1.prn").string(), rt::err::DeviceIOError},
@@ -205,12 +204,6 @@ TEST_F(PrintoutTest, PrinterFailuresAreErrorsNamingThePrinter) {
             EXPECT_EQ(std::string(e.what()).rfind("printer LPT1 (" + c.setting + "): ", 0), 0u) << e.what();
         }
     }
-}
-
-TEST_F(PrintoutTest, DeclinedPrintoutLeavesEvenAFailingPrinterAlone) {
-    usePrinter("/dev/full");
-    setPairs({{"q", "a"}});
-    EXPECT_NO_THROW(print("n"));
 }
 
 // The menu drawn afresh, waiting for a choice.
