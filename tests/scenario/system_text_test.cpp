@@ -71,14 +71,13 @@ TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
         std::string name;
         std::string bytes;
         std::string firstQuestion;  // code page 437, as the drill shows it
-        bool noteShown;
     };
     const std::vector<Case> cases = {
-        {"UTF8.DTA", "Caf\xC3\xA9 au lait?\r\nYes\r\nNi\xC3\xB1o\r\nBoy\r\n", "Caf\x82 au lait?", false},
-        {"BOM.DTA", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\nA\r\n", "Caf\x82", false},
-        {"DOS.DTA", "Caf\x82 cr\x8A" "me\r\n\xB0\xDB\r\n", "Caf\x82 cr\x8A" "me", false},
-        {"ASCII.DTA", "plain\r\nA\r\n", "plain", false},
-        {"BROKEN.DTA", "Caf\xC3\xA9 then \x82\r\nA\r\n", "Caf\xC3\xA9 then \x82", false},
+        {"UTF8.DTA", "Caf\xC3\xA9 au lait?\r\nYes\r\nNi\xC3\xB1o\r\nBoy\r\n", "Caf\x82 au lait?"},
+        {"BOM.DTA", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\nA\r\n", "Caf\x82"},
+        {"DOS.DTA", "Caf\x82 cr\x8A" "me\r\n\xB0\xDB\r\n", "Caf\x82 cr\x8A" "me"},
+        {"ASCII.DTA", "plain\r\nA\r\n", "plain"},
+        {"BROKEN.DTA", "Caf\xC3\xA9 then \x82\r\nA\r\n", "Caf\xC3\xA9 then \x82"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +86,8 @@ TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
         con.typeLine(c.name);
         run([&] { drill::loadQuestionFile(runtime, *store); });
         EXPECT_EQ(store->questions[1], c.firstQuestion);
+        // Nothing was replaced: the drill starts with no note before it.
+        EXPECT_EQ(row(3), "WHAT IS THE EXACT ANSWER (YOU WILL HAVE 3 TRIES).");
         con = testing_support::ScriptedConsole{};
         con.typeLine(c.name);
         run([&] { drill::saveQuestionFile(runtime, *store); });
