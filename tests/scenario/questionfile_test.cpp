@@ -71,11 +71,27 @@ const std::vector<std::pair<std::string, std::string>> Awkward = {
 }  // namespace
 
 TEST_F(QuestionFileTest, SaveWritesQuestionThenAnswerLinesWithCrLfAndNothingElse) {
-    setPairs(Awkward);
-    save("AWKWARD");
-    EXPECT_EQ(readFile("AWKWARD.DTA"),
-              "  Blanks at either end  \r\na, b, \"c\"\r\n\r\nempty question\r\nempty answer\r\n\r\n"
-              "Caf\x82 cr\x8A" "me \xB0\xDB\xFF\r\n\x80\x81\x9A\r\n");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"texts as typed", Awkward,
+         "  Blanks at either end  \r\na, b, \"c\"\r\n\r\nempty question\r\nempty answer\r\n\r\n"
+         "Caf\x82 cr\x8A" "me \xB0\xDB\xFF\r\n\x80\x81\x9A\r\n"},
+        {"no pairs", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("SAVED.DTA", "old\r\ncontents\r\n");
+        testing_support::ProgramHarness h;
+        h.setPairs(c.pairs);
+        h.con.typeLine("SAVED");
+        h.run([&] { drill::saveQuestionFile(h.runtime, *h.store); });
+        ASSERT_TRUE(fs::exists("SAVED.DTA"));
+        EXPECT_EQ(readFile("SAVED.DTA"), c.bytes);
+    }
 }
 
 TEST_F(QuestionFileTest, SaveScreenAndTheSavingLine) {
@@ -91,13 +107,6 @@ TEST_F(QuestionFileTest, SaveScreenAndTheSavingLine) {
     EXPECT_EQ(row(11), ".....SAVING FILE CALLED....TALO.DTA");
     EXPECT_EQ(readFile("TALO.DTA"), "q\r\na\r\n");
     EXPECT_EQ(con.count(Kind::KeyRead), 1);  // back to the menu with no pause
-}
-
-TEST_F(QuestionFileTest, SaveOfNoPairsEmptiesTheFile) {
-    writeFile("EMPTY.DTA", "old\r\ncontents\r\n");
-    save("EMPTY");
-    EXPECT_TRUE(fs::exists("EMPTY.DTA"));
-    EXPECT_EQ(fs::file_size("EMPTY.DTA"), 0u);
 }
 
 TEST_F(QuestionFileTest, RoundTripKeepsCountTextsAndOrder) {
