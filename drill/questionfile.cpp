@@ -5,9 +5,7 @@
 #include "drill/operations.h"
 #include "drill/prompts.h"
 #include "drill/question_codec.h"
-#include "runtime/errors.h"
 #include "runtime/files.h"
-#include "runtime/names.h"
 #include "text/encoding.h"
 
 namespace drill {
@@ -41,12 +39,6 @@ void showSaveScreen(rt::Runtime& run) {
     run.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
 }
 
-// A question file is opened only by a name that stays in the current folder.
-void refuseNameOutsideFolder(const std::string& name) {
-    if (!rt::staysInFolder(name))
-        throw rt::RuntimeError(rt::err::BadFileName, "Bad file name: " + name + " (outside the current folder)");
-}
-
 // The pairs of the file, as many as the store holds; the file is read only
 // as far as they go.
 DecodedFile readQuestionFile(const std::string& name) {
@@ -72,7 +64,6 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     const std::string name = askLoadName(run);
     run.present();
 
-    refuseNameOutsideFolder(name);
     // The pairs in memory change only once all of the file is read.
     DecodedFile loaded = readQuestionFile(name);
     for (std::size_t k = 0; k < loaded.pairs.size(); ++k) {
@@ -110,7 +101,6 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     }
     run.printLine();
     run.printLine(".....SAVING FILE CALLED...." + name);
-    refuseNameOutsideFolder(name);
     rt::OutputFile file = rt::OutputFile::create(name);
     run.present();
     QuestionEncoder encoder(store.fileText);
