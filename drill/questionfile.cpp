@@ -1,5 +1,6 @@
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drill/file_names.h"
 #include "drill/operations.h"
@@ -69,6 +70,7 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     for (std::size_t k = 0; k < loaded.pairs.size(); ++k) {
         store.questions[k + 1] = std::move(loaded.pairs[k].question);
         store.answers[k + 1] = std::move(loaded.pairs[k].answer);
+        store.originals[k + 1] = std::move(loaded.originals[k]);
     }
     store.pairCount = static_cast<float>(loaded.pairs.size());
     store.fileText = loaded.text;
@@ -103,12 +105,9 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     run.printLine(".....SAVING FILE CALLED...." + name);
     rt::OutputFile file = rt::OutputFile::create(name);
     run.present();
-    QuestionEncoder encoder(store.fileText);
-    for (float k = 1; k <= store.pairCount; k += 1) {
-        const auto slot = static_cast<std::size_t>(k);
-        file.writeLine(encoder.line(store.questions[slot]));
-        file.writeLine(encoder.line(store.answers[slot]));
-    }
+    const std::vector<SavedLine> lines = store.savedLines();
+    QuestionEncoder encoder(store.fileText, lines);
+    for (const SavedLine& line : lines) file.writeLine(encoder.line(line));
     file.close();
 }
 
