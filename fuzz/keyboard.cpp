@@ -77,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (const std::string written = sandbox().writtenOutside(); !written.empty())
-        fuzz::fail("nothing written outside the program's folder", written);
+        fuzz::fail("nothing written outside the sandbox's private tree, no temporary left", written);
     return 0;
 }
