@@ -191,30 +191,28 @@ TEST_F(InPlaceSaveTest, AnEndingSignalLeavesTheEarlierFileOrTheNewOne) {
 }
 
 // Another save holding the file: the save waits for it a while, then reports
-// the file in use and leaves it as it is.
-TEST_F(InPlaceSaveTest, AFileInUseIsReportedAfterAWait) {
+// the file in use and leaves it as it is; one that lets go in time is waited for.
+TEST_F(InPlaceSaveTest, AFileInUseIsWaitedForAWhileThenReported) {
     const int holder = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     const auto start = std::chrono::steady_clock::now();
-    const int status = waitStatus(startChild([&] { save(name_, linesOf(3, 'N')); }));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ::close(holder);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), rt::err::PermissionDenied);
-    EXPECT_GE(waited, std::chrono::seconds(1));
-    EXPECT_EQ(readFile(name_), earlier_);
     try {
-        rt::OutputFile file = rt::OutputFile::create(name_);
-        const int again = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_EQ(::flock(again, LOCK_EX), 0);
-        std::thread release([again] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ::close(again);
-        });
-        file.writeLine("NEW");
-        file.close();  // waits for the other to let go
-        release.join();
+        save(name_, linesOf(3, 'N'));
+        ADD_FAILURE() << "saved a file in use";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), rt::err::PermissionDenied);
+        EXPECT_EQ(std::string(e.what()), "Permission denied: " + name_ + " (in use by another program)");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(readFile(name_), earlier_);
+
+    std::jthread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(holder);
+    });
+    try {
+        save(name_, {"NEW"});
     } catch (const rt::RuntimeError& e) {
         ADD_FAILURE() << e.what();
     }
