@@ -40,6 +40,7 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
         showPairScreen(run, slot);
         const auto k = static_cast<std::size_t>(slot);
         store.questions[k] = run.inputLine();
+        store.originals[k].reset();
         if (store.questions[k] == "0") {
             store.pairCount = slot - 1;
             break;

@@ -258,45 +258,38 @@ TEST_F(QuestionFileTest, FailedLoadsNameTheFile) {
     }
 }
 
-TEST_F(QuestionFileTest, NamesLeadingOutOfTheFolderAreBadFileNames) {
+TEST_F(QuestionFileTest, NamesWithFoldersGoToTheOpenAsTyped) {
     // The program runs one folder down, so that ".." leads into the test's own folder.
     fs::create_directories("in/SUB");
     writeFile("TALO.DTA", "out\r\nside\r\n");
+    const std::string outside = fs::absolute("TALO.DTA").string();
     fs::current_path("in");
     struct Case {
-        bool saving;
         const char* typed;
-        const char* wouldBe;  // the file that a save must not create
-    } cases[] = {
-        {true, "/X", "/X.DTA"},
-        {true, "\\X", "/X.DTA"},
-        {true, "..\\X.DTA", "../X.DTA"},
-        {true, "../X.DTA", "../X.DTA"},
-        {true, "SUB/../X.DTA", "X.DTA"},
-        {false, "../TALO.DTA", nullptr},
-        {false, "..\\TALO", nullptr},
-        {false, "/X.DTA", nullptr},
+        const char* file;  // what the save writes, or the load reads
+    } saves[] = {
+        {"../X.DTA", "../X.DTA"},
+        {"..\\Y.DTA", "../Y.DTA"},
+        {"SUB/../Z.DTA", "Z.DTA"},
+        {"SUB\\..\\V.DTA", "V.DTA"},
+        {"SUB\\NEW", "SUB/NEW.DTA"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : saves) {
         SCOPED_TRACE(c.typed);
-        ASSERT_TRUE(!c.wouldBe || !fs::exists(c.wouldBe)) << "left by an earlier run: " << c.wouldBe;
         testing_support::ProgramHarness h;
-        h.setPairs({{"q", "a"}});
+        h.setPairs({{"q", c.typed}});
         h.con.typeLine(c.typed);
-        const Failure f = failureOf([&] {
-            if (c.saving) drill::saveQuestionFile(h.runtime, *h.store);
-            else drill::loadQuestionFile(h.runtime, *h.store);
-        });
-        EXPECT_EQ(f.number, rt::err::BadFileName) << f.message;
-        EXPECT_NE(f.message.find("outside the current folder"), std::string::npos) << f.message;
-        if (c.wouldBe) {
-            EXPECT_FALSE(fs::exists(c.wouldBe));
-            fs::remove(c.wouldBe);  // what a failing save left
-        }
+        h.run([&] { drill::saveQuestionFile(h.runtime, *h.store); });
+        EXPECT_EQ(readFile(c.file), std::string("q\r\n") + c.typed + "\r\n");
     }
-    // A subfolder is inside.
-    save("SUB\\NEW.DTA");
-    EXPECT_EQ(readFile("SUB/NEW.DTA"), "");
+    for (const std::string& typed : {std::string("../TALO.DTA"), std::string("..\\TALO"), outside}) {
+        SCOPED_TRACE(typed);
+        testing_support::ProgramHarness h;
+        h.con.typeLine(typed);
+        h.run([&] { drill::loadQuestionFile(h.runtime, *h.store); });
+        EXPECT_EQ(h.store->pairCount, 1);
+        EXPECT_EQ(h.store->questions[1], "out");
+    }
 }
 
 TEST_F(QuestionFileTest, LoadingFewerPairsShrinksTheCountAndLeavesTheRest) {
