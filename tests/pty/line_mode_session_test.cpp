@@ -78,17 +78,8 @@ TEST(LineModeSession, LinesAreTypedWithTheTerminalsEditingAndShownOnce) {
     ASSERT_TRUE(t.waitForText(MenuPrompt));
     ASSERT_TRUE(t.waitFor([&] { return lineEditing(t); }));
     t.send("9\x7f");  // typed and taken back with the terminal's erase key
-    s.line("1");
-    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >")) << t.screenText();
+    ASSERT_TRUE(s.enterPairs({{"Capital of France?", "Paris"}})) << t.screenText();  // choice 1
     EXPECT_TRUE(showsRow(t, MenuPrompt + "1")) << t.screenText();
-    t.send(" ");
-    ASSERT_TRUE(t.waitForText("ENTER THE QUESTION OR DEFINITION NOW,"));
-    s.line("Capital of France?");
-    ASSERT_TRUE(t.waitForText("NOW ENTER THE ANSWER....."));
-    s.line("Paris");
-    ASSERT_TRUE(t.waitForText("THIS IS QUESTION # 2 YOU ARE ENTERING:"));
-    s.line("0");
-    ASSERT_TRUE(t.waitForText("\"Capital of France?\""));
     s.line("paris");
     ASSERT_TRUE(t.waitForText("GREAT....YOU GOT IT !")) << t.screenText();
     // The terminal's echo shows each line once; the program writes none of them again.
