@@ -163,8 +163,9 @@ void LineRenderer::writePiece(const TextScreen& s, const Frames& f, const TextPi
     open_ = false;
 }
 
-void LineRenderer::writePrompt(const TextScreen& s, const Frames& f, const CellRun& prompt, std::string& out) {
-    const std::vector<Place> places = placesOf({prompt});
+void LineRenderer::writePrompt(const TextScreen& s, const Frames& f, const TextPiece& prompt, std::string& out) {
+    const std::vector<Place> places = placesOf(prompt.runs);
+    if (places.empty()) return;
     const std::size_t from = newTextFrom(s, f, shown_, places);
     const bool anyText = std::any_of(places.begin() + static_cast<std::ptrdiff_t>(from), places.end(),
                                      [&](Place p) { return f.isText(s, p.row, p.col); });
@@ -177,8 +178,8 @@ void LineRenderer::writePrompt(const TextScreen& s, const Frames& f, const CellR
         append(out, trimmedLeft(textOf(s, f, places, from)));
     }
     open_ = true;
-    openRow_ = prompt.row;
-    openCol_ = prompt.last + 1;
+    openRow_ = places.back().row;
+    openCol_ = places.back().col + 1;
 }
 
 void LineRenderer::render(const TextScreen& s, bool wait, std::string& out) {

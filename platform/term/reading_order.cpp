@@ -118,7 +118,14 @@ ScreenText readingOrder(const TextScreen& s, const Frames& f, bool cutAtCursor) 
     bool joinable = false;
     auto addRow = [&](int row) {
         const bool cut = row == cutRow;
-        if (cut && cutCol > 1) text.prompt = CellRun{row, 1, std::min(cutCol - 1, width)};
+        if (cut) {
+            text.prompt = TextPiece{};
+            if (joinable && s.continuesAbove(row)) {
+                text.prompt = std::move(text.pieces.back());
+                text.pieces.pop_back();
+            }
+            if (cutCol > 1) text.prompt->runs.push_back({row, 1, std::min(cutCol - 1, width)});
+        }
         const int first = cut ? cutCol : 1;
         if (first > width || !hasText(s, f, row, {first, width})) {
             joinable = false;

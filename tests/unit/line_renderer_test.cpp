@@ -206,6 +206,11 @@ TEST(LineRenderer, TextThatRanOnPastTheRowsEndIsOneLine) {
     l.s.lineEnd();
     l.s.write("after");
     EXPECT_EQ(l.point(), longText + "\n" + std::string(80, 'z') + "\nafter\n");
+    // A prompt too: after what is shown of its first row, on one line.
+    at(l.s, 10, 60, "SHOWN");
+    EXPECT_EQ(l.point(), "SHOWN\n");
+    l.s.write(" AND A PROMPT THAT RUNS ON? ");
+    EXPECT_EQ(l.wait(), "AND A PROMPT THAT RUNS ON? ");
 }
 
 TEST(LineRenderer, AFortyColumnScreenAndTheLocalesCharacterSet) {

@@ -47,7 +47,7 @@ private:
     void follow(const TextScreen& screen);
     void render(const TextScreen& screen, bool wait, std::string& out);
     void writePiece(const TextScreen& screen, const Frames& frames, const TextPiece& piece, std::string& out);
-    void writePrompt(const TextScreen& screen, const Frames& frames, const CellRun& prompt, std::string& out);
+    void writePrompt(const TextScreen& screen, const Frames& frames, const TextPiece& prompt, std::string& out);
     // Opens a line: ends the open one, then the empty line before a new block.
     void newLine(std::string& out);
     bool continuesAt(int row, int col) const;

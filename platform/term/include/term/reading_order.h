@@ -45,9 +45,10 @@ private:
 
 struct ScreenText {
     std::vector<TextPiece> pieces;  // in reading order
-    // With the cursor as the cut: the cells before it on its row. The cells
-    // from it on are a piece of their own, and neither joins a neighbour.
-    std::optional<CellRun> prompt;
+    // With the cursor as the cut: the cells before it on its row, after the
+    // rows above whose text runs on into it. The cells from it on are a piece
+    // of their own that joins no neighbour.
+    std::optional<TextPiece> prompt;
 };
 
 // The pieces of the whole screen; with cutAtCursor, the cursor's row is cut
