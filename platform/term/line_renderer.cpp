@@ -134,7 +134,6 @@ bool LineRenderer::continuesAt(int row, int col) const {
     return open_ && openRow_ != 0 && openRow_ == row && openCol_ == col;
 }
 
-
 void LineRenderer::writePiece(const TextScreen& s, const Frames& f, const TextPiece& piece, std::string& out) {
     const std::vector<Place> places = placesOf(piece.runs);
     const bool changed =
