@@ -1,4 +1,5 @@
 // mnemovar: a question-and-answer drill on a 25-row colour text screen.
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -8,7 +9,9 @@
 
 #include "drill/menu.h"
 #include "term/charset.h"
+#include "term/display.h"
 #include "term/failures.h"
+#include "term/line_console.h"
 #include "term/terminal_console.h"
 #include "term/tty.h"
 #include "os/ways_out.h"
@@ -25,7 +28,7 @@ int report(const char* message, int number) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // The terminal's character set is the locale's.
     std::setlocale(LC_CTYPE, "");
     // Failed writes come back as errors, never as signals.
@@ -35,9 +38,15 @@ int main() {
     plat::waysOut::endOnOutOfMemory("mnemovar: Out of memory (error " + std::to_string(rt::err::OutOfMemory) + ")\n",
                                 rt::err::OutOfMemory);
     auto store = std::make_unique<drill::PairStore>();
+    // --lines asks for lines in place of the screen; every other argument is ignored.
+    const bool linesAsked = std::find(argv + 1, argv + argc, std::string_view("--lines")) != argv + argc;
     try {
-        plat::TerminalConsole console(0, 1);
-        rt::Runtime run(console);
+        std::unique_ptr<plat::Console> console;
+        if (plat::showsLines(1, linesAsked))
+            console = std::make_unique<plat::LineConsole>(0, 1);
+        else
+            console = std::make_unique<plat::TerminalConsole>(0, 1);
+        rt::Runtime run(*console);
         drill::runProgram(run, *store);
     } catch (const plat::ProgramNotFound&) {
         return 0;  // no launcher here: quitting just ends the run

@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::size_t MaxBytes = 2048;
 
-// The fuzzer's bytes, one at a time; 0 once they run out.
-struct Bytes {
-    std::string_view s;
-    std::size_t at = 0;
-    bool left() const { return at < s.size(); }
-    std::uint8_t next() { return left() ? static_cast<std::uint8_t>(s[at++]) : 0; }
-};
-
 void frame(plat::Renderer& r, const plat::TextScreen& s, testing_support::ScreenEmulator& e, bool compare) {
     std::string out;
     r.render(s, out);
@@ -31,7 +23,7 @@ void frame(plat::Renderer& r, const plat::TextScreen& s, testing_support::Screen
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Bytes in{fuzz::bytes(data, std::min(size, MaxBytes))};
+    fuzz::Bytes in{fuzz::bytes(data, std::min(size, MaxBytes))};
     plat::TextScreen s;
     plat::Renderer r;
     testing_support::ScreenEmulator e;

@@ -72,6 +72,7 @@ std::string Runtime::inputLine() {
     plat::TextScreen& s = screen();
     const bool wasVisible = s.cursorVisible();
     s.setCursorVisible(true);
+    console_.lineFollows();
     std::string line;
     for (;;) {
         plat::Key k = nextKey(console_);

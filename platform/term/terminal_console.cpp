@@ -23,18 +23,10 @@ namespace {
 // ESC counts as the Escape key.
 constexpr int EscapeWaitMs = 50;
 
-// A terminal without cursor addressing cannot show the screen at all.
-void requireCursorAddressing() {
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::string_view(term) == "dumb")
-        throw TerminalFailed("this terminal (TERM=dumb) cannot place the cursor", 0);
-}
-
 }  // namespace
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
-    requireCursorAddressing();
     const std::string codeset = localeCodeset();
     renderer_.setEncoder(GlyphEncoder(codeset));
     if (auto table = highByteTable(codeset)) decoder_.setHighBytes(*table);

@@ -141,19 +141,6 @@ TEST(CharsetSession, DecomposedAccentsAreStoredAsOneCharacter) {
               "Caf\x82?\r\ncr\x8Ame\r\n");
 }
 
-TEST(CharsetSession, DumbTerminalIsToldOnStandardErrorBeforeAnythingIsDrawn) {
-    PtyOptions o;
-    o.setEnv = {{"TERM", "dumb"}};
-    MnemovarSession s("/usr/bin:/bin", true, o);
-    PtySession& t = s.t();
-    ASSERT_TRUE(t.waitForExit());
-    EXPECT_NE(t.exitCode(), 0);
-    EXPECT_EQ(t.output(), "");
-    const std::string err = t.stderrText();
-    EXPECT_NE(err.find("TERM=dumb"), std::string::npos) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
-}
-
 TEST(CharsetSession, TooSmallNoticeIsWrappedAndKeysAreDroppedWithABeep) {
     MnemovarSession s;
     ASSERT_TRUE(s.atMenu());

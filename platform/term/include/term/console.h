@@ -20,6 +20,10 @@ public:
     // that has no code page 437 form is refused with a beep and never returned.
     virtual Key waitKey() = 0;
 
+    // The keys the next waits are for, up to Enter, make a typed line
+    // (Runtime::inputLine); a console may read them as a line.
+    virtual void lineFollows() {}
+
     virtual void beep() = 0;
     // Shows the screen as it is now; used before a step that can take time.
     virtual void present() = 0;
