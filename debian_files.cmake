@@ -36,8 +36,8 @@ string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)  # SOURCE_DATE_EPOCH if
 file(WRITE "${doc}/changelog"
 "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
 
-  * mnemovar ${CPACK_PACKAGE_VERSION}: mnemovar and elitepitch, their manual
-    pages and the sample question file TALO.DTA.
+  * Version ${CPACK_PACKAGE_VERSION} of mnemovar and elitepitch, with their manual pages
+    and the sample question file TALO.DTA.
 
  -- ${CPACK_PACKAGE_CONTACT}  ${date}
 ")
