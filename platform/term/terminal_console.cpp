@@ -206,6 +206,27 @@ void TerminalConsole::pause(std::chrono::milliseconds length) {
     }
 }
 
+Console::DeviceWait TerminalConsole::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
+    using clock = std::chrono::steady_clock;
+    const std::size_t typedBefore = keys_.size();
+    for (;;) {
+        // Only an Escape typed while it waits gives up; the other keys stay.
+        for (auto k = keys_.begin() + static_cast<std::ptrdiff_t>(typedBefore); k != keys_.end(); ++k)
+            if (k->is(Key::Escape)) {
+                keys_.erase(k);
+                return DeviceWait::Escape;
+            }
+        draw();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
+        if (left.count() <= 0) return DeviceWait::TimedOut;
+        pollfd fds[3] = {{fd, events, 0}, {tty::wakeFd(), POLLIN, 0}, {ended_ ? -1 : in_, POLLIN, 0}};
+        const int ready = poll(fds, 3, static_cast<int>(left.count()));
+        if (tty::eventsPending()) handleEvents();
+        if (ready > 0 && fds[2].revents != 0) readInput(false);
+        if (ready > 0 && fd >= 0 && fds[0].revents != 0) return DeviceWait::Ready;
+    }
+}
+
 void TerminalConsole::handOff(const std::string& program) {
     // The next program finds the screen as this one left it, cursor included.
     const bool visible = screen_.cursorVisible();
