@@ -15,13 +15,13 @@
 namespace testing_support {
 
 // A printer command that notes its process id in pidFile and then never
-// reads; with ignoresTerm, SIGTERM does not end it. Its program starts it in
-// a process group of its own, so only its program ends it: the end of a test
-// program's group does not.
+// reads; with ignoresTerm, SIGTERM does not end it. It leads a process group
+// of its own (perl's setpgrp, which needs no fork), so that only its program
+// can end it: the end of the test program's group does not.
 inline std::string stuckPrinterCommand(const std::filesystem::path& script, const std::filesystem::path& pidFile,
                                        bool ignoresTerm = false) {
     return "|" + writeScript(script, std::string(ignoresTerm ? "trap '' TERM\n" : "") + "echo $$ > '" +
-                                         pidFile.string() + "'\nexec sleep 60\n")
+                                         pidFile.string() + "'\nexec perl -e 'setpgrp(0, 0); exec \"sleep\", \"60\"'\n")
                      .string();
 }
 
