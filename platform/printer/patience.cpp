@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ Patience::Result Patience::hold(int fd, short events, std::chrono::milliseconds 
     const auto deadline = since_ + limit_;
     if (now >= deadline) return Result::TimedOut;
     auto until = deadline;
-    if (recheck < deadline - now) until = now + recheck;
+    if (recheck != std::chrono::milliseconds::max() && recheck < deadline - now) until = now + recheck;
     stalled_ = true;
     if (wait_.wait({fd, events, since_, until}) == PrinterWait::Outcome::Cancel) return Result::Cancelled;
     return Result::Ready;

@@ -24,7 +24,8 @@ public:
     // The printer took something.
     void progressed();
     // Waits for fd to be ready for events, for at most recheck (for what a
-    // poll cannot see): Ready once it may be, or the printer given up on.
+    // poll cannot see; max: no limit but the timeout): Ready once it may be,
+    // or the printer given up on.
     Result hold(int fd, short events, std::chrono::milliseconds recheck = std::chrono::milliseconds::max());
     // A printer given up on is not ready: "cancelled" or "no progress in 30
     // seconds", and what was done about it.

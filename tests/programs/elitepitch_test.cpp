@@ -267,7 +267,7 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
         // A printer command given up on is ended with the run.
         if (fs::exists(pidFile)) {
             const pid_t printer = testing_support::notedPid(pidFile);
-            EXPECT_TRUE(testing_support::processEnded(printer, std::chrono::milliseconds(0)));
+            EXPECT_TRUE(testing_support::processEnded(printer));
             if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
         }
     }

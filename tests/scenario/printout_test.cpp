@@ -327,7 +327,7 @@ TEST_F(PrintoutMenuTest, StuckPrinterIsShownAndEscCancelsIt) {
 
     const pid_t printer = testing_support::notedPid(pidFile);
     ASSERT_GT(printer, 0);
-    EXPECT_TRUE(testing_support::processEnded(printer, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(testing_support::processEnded(printer));
     if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
 }
 
@@ -371,7 +371,7 @@ TEST_F(PrintoutTest, StuckPrinterTimesOut) {
         EXPECT_EQ(t.screen().cursorRow(), 13);
         EXPECT_EQ(t.screen().cursorCol(), 1);
         const pid_t printer = testing_support::notedPid(pidFile);
-        EXPECT_TRUE(testing_support::processEnded(printer, std::chrono::milliseconds(0)));
+        EXPECT_TRUE(testing_support::processEnded(printer));
         if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
     }
 }

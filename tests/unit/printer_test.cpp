@@ -405,7 +405,8 @@ TEST_F(PrinterTest, PrinterThatTakesNothingIsGivenUpOn) {
             if (!c.ended.empty()) {
                 const pid_t printer = testing_support::notedPid(pidFile);
                 ASSERT_GT(printer, 0);
-                EXPECT_TRUE(testing_support::processEnded(printer, std::chrono::milliseconds(0))) << "still running";
+                // Signalled by now; what it started may take a moment to go.
+                EXPECT_TRUE(testing_support::processEnded(printer, std::chrono::seconds(2))) << "still running";
                 if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
             }
             port.close();
