@@ -12,6 +12,8 @@ namespace plat {
 namespace {
 // How often a program's end is looked for when the system gives no descriptor for it.
 constexpr std::chrono::milliseconds EndCheck{20};
+// How soon a device is written to again when it refused bytes it polled ready for.
+constexpr std::chrono::milliseconds RefusedAgain{20};
 }  // namespace
 
 Patience::Patience(PrinterWait& wait, std::chrono::milliseconds limit)
@@ -41,17 +43,22 @@ PrinterStatus Patience::gaveUp(Result result, std::string_view done) const {
 
 PatientWrite writePatiently(int fd, std::string_view bytes, Patience& patience) {
     PatientWrite out;
+    bool waited = false;  // the last write was refused after a wait
     while (out.result.written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + out.result.written, bytes.size() - out.result.written);
         if (n > 0) {
             out.result.written += static_cast<std::size_t>(n);
             patience.progressed();
+            waited = false;
             continue;
         }
         const int e = n == 0 ? ENOSPC : errno;
         if (e == EINTR) continue;
         if (e == EAGAIN || e == EWOULDBLOCK) {
-            out.stall = patience.hold(fd, POLLOUT);
+            // A device that polls ready but takes nothing (one without a poll
+            // of its own) is looked at again after a while, not at once.
+            out.stall = waited ? patience.hold(-1, 0, RefusedAgain) : patience.hold(fd, POLLOUT);
+            waited = true;
             if (out.stall != Patience::Result::Ready) break;
             continue;
         }

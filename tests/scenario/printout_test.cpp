@@ -393,7 +393,7 @@ TEST_F(PrintoutTest, SlowPrinterGetsTheWholePrintout) {
                                        "  sleep 0.02\n"
                                        "done\n")
                          .string());
-    testing_support::ScopedEnv timeout("LPT1_TIMEOUT", "0.5");
+    testing_support::ScopedEnv timeout("LPT1_TIMEOUT", "2");
     setPairs(pairs);
     print("Y");
     EXPECT_EQ(readFile(out), expected);

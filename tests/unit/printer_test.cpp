@@ -418,20 +418,20 @@ TEST_F(PrinterTest, PrinterThatTakesNothingIsGivenUpOn) {
 // long as it keeps reading.
 TEST_F(PrinterTest, SlowReaderThatKeepsReadingIsNoStall) {
     const fs::path out = dir / "out";
-    constexpr int Size = 512 * 1024;
+    constexpr int Size = 1024 * 1024;
     script("slow.sh", ": > " + out.string() + "\n"
                       "while [ $(wc -c < " + out.string() + ") -lt " + std::to_string(Size) + " ]; do\n"
                       "  dd bs=32768 count=1 iflag=fullblock status=none >> " + out.string() + "\n"
                       "  sleep 0.05\n"
                       "done\n");
-    ScopedEnv timeout("LPT1_TIMEOUT", "0.3");
+    ScopedEnv timeout("LPT1_TIMEOUT", "1");
     NotingWait wait;
     auto port = PrinterPort::open("|" + (dir / "slow.sh").string());
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(port.write(std::string(Size, 'x'), wait).ok());
     const auto status = port.close(wait);
     EXPECT_TRUE(status.ok()) << status.message;
-    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << "too quick to show it";
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "too quick to show it";
     EXPECT_GT(wait.waits, 0);
     EXPECT_EQ(fs::file_size(out), static_cast<std::uintmax_t>(Size));
 }

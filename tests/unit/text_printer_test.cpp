@@ -354,9 +354,11 @@ TEST_F(TextPrinterTest, JobOfCommandsAloneFindsAQueueThatIsNotThereNotReady) {
         {"lpstat never answers", "lp:a", "exec sleep 60\n", Kind::Device, notReady,
          "not ready (no progress in 0.3 seconds; lpstat was ended)"},
     };
-    const ScopedEnv timeout("LPT1_TIMEOUT", "0.3");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        const ScopedEnv timeout("LPT1_TIMEOUT", c.says.find("no progress") != std::string::npos
+                                                    ? std::optional<std::string>("0.3")
+                                                    : std::nullopt);
         fs::remove_all(state);
         fs::remove(dir / "lpstat.args");
         lpstat(c.lpstat);
