@@ -8,6 +8,7 @@
 
 #include "drill/operations.h"
 #include "drill/prompts.h"
+#include "drill/report_lines.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
@@ -95,11 +96,11 @@ void drawMenu(rt::Runtime& run) {
 
 
 // A file or printer operation that failed: its message in the text colour on
-// the line after the last one shown, then the continue prompt.
+// the line after the last one shown, wrapped at blanks, then the continue prompt.
 void showFailure(rt::Runtime& run, const std::string& message) {
     run.setColour(14);
     if (run.screen().cursorCol() != 1 || run.screen().cursorParked()) run.printLine();
-    run.printLine(message);
+    for (const std::string& line : reportLines(message, run.screen().width())) run.printLine(line);
     waitForKey(run);
 }
 

@@ -68,6 +68,10 @@ void Runtime::pause(std::chrono::milliseconds length) { console_.pause(length); 
 
 plat::Key Runtime::waitKey() { return nextKey(console_); }
 
+plat::Console::DeviceWait Runtime::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
+    return console_.awaitDevice(fd, events, until);
+}
+
 std::string Runtime::inputLine() {
     plat::TextScreen& s = screen();
     const bool wasVisible = s.cursorVisible();

@@ -1,5 +1,6 @@
 #include "term/line_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string_view>
@@ -150,6 +151,47 @@ void LineConsole::present() {
 void LineConsole::pause(std::chrono::milliseconds length) {
     present();
     std::this_thread::sleep_for(length);
+}
+
+Console::DeviceWait LineConsole::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
+    using clock = std::chrono::steady_clock;
+    present();
+    // Esc counts at once, without its Enter.
+    if (inIsTty_) lineTty::singleKeys(true);
+    const std::size_t typedBefore = keys_.size();
+    DeviceWait result = DeviceWait::TimedOut;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
+        if (left.count() <= 0) break;
+        pollfd fds[2] = {{fd, events, 0}, {ended_ ? -1 : in_, POLLIN, 0}};
+        const int ready = poll(fds, 2, static_cast<int>(left.count()));
+        if (ready > 0 && fds[1].revents != 0) {
+            // Typed while it waits: an Escape gives up, any other key does nothing.
+            std::vector<KeyEvent> events;
+            char buf[512];
+            const ssize_t n = ::read(in_, buf, sizeof buf);
+            if (n > 0) {
+                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), events);
+                decoder_.flush(events);
+            } else if (n == 0 || errno != EINTR) {
+                ended_ = true;
+            }
+            take(events);
+            const auto typed = keys_.begin() + static_cast<std::ptrdiff_t>(typedBefore);
+            const bool escape = std::any_of(typed, keys_.end(), [](const Key& k) { return k.is(Key::Escape); });
+            keys_.erase(typed, keys_.end());
+            if (escape) {
+                result = DeviceWait::Escape;
+                break;
+            }
+        }
+        if (ready > 0 && fd >= 0 && fds[0].revents != 0) {
+            result = DeviceWait::Ready;
+            break;
+        }
+    }
+    if (inIsTty_) lineTty::singleKeys(false);
+    return result;
 }
 
 void LineConsole::handOff(const std::string& program) {

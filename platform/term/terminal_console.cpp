@@ -1,5 +1,6 @@
 #include "term/terminal_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -195,6 +196,28 @@ void TerminalConsole::pause(std::chrono::milliseconds length) {
         pollfd wake{tty::wakeFd(), POLLIN, 0};
         if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0 || tty::eventsPending())
             handleEvents();
+    }
+}
+
+Console::DeviceWait TerminalConsole::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
+    using clock = std::chrono::steady_clock;
+    const auto typedBefore = static_cast<std::ptrdiff_t>(keys_.size());
+    for (;;) {
+        draw();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
+        if (left.count() <= 0) return DeviceWait::TimedOut;
+        pollfd fds[3] = {{fd, events, 0}, {tty::wakeFd(), POLLIN, 0}, {ended_ ? -1 : in_, POLLIN, 0}};
+        const int ready = poll(fds, 3, static_cast<int>(left.count()));
+        if (tty::eventsPending()) handleEvents();
+        if (ready > 0 && fds[2].revents != 0) {
+            // Typed while it waits: an Escape gives up, any other key does nothing.
+            readInput(false);
+            const auto typed = keys_.begin() + typedBefore;
+            const bool escape = std::any_of(typed, keys_.end(), [](const Key& k) { return k.is(Key::Escape); });
+            keys_.erase(typed, keys_.end());
+            if (escape) return DeviceWait::Escape;
+        }
+        if (ready > 0 && fd >= 0 && fds[0].revents != 0) return DeviceWait::Ready;
     }
 }
 

@@ -10,9 +10,12 @@
 
 #include "support/mnemovar_session.h"
 #include "support/terminfo_entry.h"
+#include "support/process_checks.h"
+#include "support/process_probe.h"
 
 using namespace testing_support;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -117,4 +120,38 @@ TEST(LineModeSession, AnEditorsShellBufferSendsEachKeyWithItsLineEnd) {
     EXPECT_EQ(t.exitCode(), 0);
     EXPECT_EQ(t.output().find("YOU MUST ENTER", t.output().find("YOU MUST ENTER") + 1), std::string::npos)
         << "a line end taken for a choice:\n" << t.output();
+}
+
+TEST(LineModeSession, AStuckPrinterIsCancelledWithEscAlone) {
+    TempDir out;
+    const fs::path pidFile = out.path() / "printer.pid";
+    const std::string stuck = stuckPrinterCommand(out.path() / "stuck.sh", pidFile);
+    PtyOptions o = lineOptions({{"TERM", "dumb"}, {"LPT1", stuck}, {"LPT1_TIMEOUT", "60"}});
+    MnemovarSession s("/usr/bin:/bin", false, o);
+    PtySession& t = s.t();
+    ASSERT_TRUE(t.waitForText("Press space bar to continue"));
+    ASSERT_TRUE(t.waitFor([&] { return singleKeys(t); }));
+    t.send("x");
+    ASSERT_TRUE(t.waitForText(MenuPrompt));
+    ASSERT_TRUE(s.enterPairs({{"q", "a"}})) << t.screenText();
+    s.line("E");
+    ASSERT_TRUE(t.waitFor([&] { return t.output().rfind(MenuPrompt) > t.output().find("'E' TO END"); }));
+    s.line("5");
+    ASSERT_TRUE(t.waitForText("(Y/N) ? ")) << t.screenText();
+    s.line("Y");
+    ASSERT_TRUE(t.waitForText("THE PRINTER IS NOT READY...WAITING FOR IT, OR PRESS <ESC> TO CANCEL")) << t.screenText();
+    // The wait takes single keys: Esc counts without Enter, another key does nothing.
+    ASSERT_TRUE(t.waitFor([&] { return singleKeys(t); }));
+    const pid_t printer = notedPid(pidFile);
+    ASSERT_GT(printer, 0);
+    t.send("x");
+    t.send("\x1b");
+    ASSERT_TRUE(t.waitForText("not ready (cancelled")) << t.screenText();
+    EXPECT_TRUE(processEnded(printer));
+    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >")) << t.screenText();
+    t.send(" ");
+    ASSERT_TRUE(t.waitFor([&] { return t.output().rfind(MenuPrompt) > t.output().find("not ready (cancelled"); }));
+    s.line("7");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitCode(), 0);
 }

@@ -30,6 +30,14 @@ public:
     // The screen is drawn, then time passes; the keyboard is not read meanwhile.
     virtual void pause(std::chrono::milliseconds length) = 0;
 
+    // What awaitDevice came to.
+    enum class DeviceWait { Ready, Escape, TimedOut };
+    // The screen is drawn, then waits until fd is ready for events (as poll(2)
+    // says; with fd -1 only time counts), the Escape key is pressed, or until
+    // comes. Other keys pressed meanwhile do nothing; keys typed before it
+    // began still wait for waitKey.
+    virtual DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) = 0;
+
     // Puts the terminal back and replaces this process with the named program.
     [[noreturn]] virtual void handOff(const std::string& program) = 0;
 };

@@ -27,6 +27,7 @@ public:
     void beep() override;
     void present() override;
     void pause(std::chrono::milliseconds length) override;
+    DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) override;
     [[noreturn]] void handOff(const std::string& program) override;
     void lineFollows() override { lineAsked_ = true; }
 

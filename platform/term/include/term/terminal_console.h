@@ -23,6 +23,7 @@ public:
     void beep() override;
     void present() override { draw(); }
     void pause(std::chrono::milliseconds length) override;
+    DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) override;
     [[noreturn]] void handOff(const std::string& program) override;
 
     // Draws what changed since the last frame. Keys that wait come first:
