@@ -11,6 +11,7 @@
 #include "term/failures.h"
 #include "term/terminal_console.h"
 #include "term/tty.h"
+#include "os/descriptor.h"
 #include "os/ways_out.h"
 #include "runtime/errors.h"
 
@@ -26,8 +27,12 @@ int report(const char* message, int number) {
 }  // namespace
 
 int main() {
+    // First of all: a standard stream closed at the start lends its number to
+    // nothing the program opens.
+    const int closedStdio = plat::fillClosedStdio();
     // The terminal's character set is the locale's.
     std::setlocale(LC_CTYPE, "");
+    if (closedStdio & 1) return report("Input past end: the keyboard input is closed", rt::err::InputPastEnd);
     // Failed writes come back as errors, never as signals.
     plat::waysOut::writeFailuresAreErrors();
     // Every way out puts back what the run changed (the terminal, a save under way, a printer command).
