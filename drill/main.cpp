@@ -7,6 +7,7 @@
 #include <string>
 
 #include "drill/menu.h"
+#include "drill/unsaved_pairs.h"
 #include "term/charset.h"
 #include "term/failures.h"
 #include "term/terminal_console.h"
@@ -23,6 +24,13 @@ int report(const char* message, int number) {
     std::fprintf(stderr, "mnemovar: %s (error %d)\n", plat::GlyphEncoder(plat::localeCodeset()).reportText(message).c_str(), number);
     return number > 0 && number < 256 ? number : 1;
 }
+
+struct WritesUnsavedPairs {
+    WritesUnsavedPairs() = default;
+    WritesUnsavedPairs(const WritesUnsavedPairs&) = delete;
+    WritesUnsavedPairs& operator=(const WritesUnsavedPairs&) = delete;
+    ~WritesUnsavedPairs() { drill::writeUnsavedPairs(); }
+};
 
 }  // namespace
 
@@ -41,7 +49,10 @@ int main() {
                                 rt::err::OutOfMemory);
     auto store = std::make_unique<drill::PairStore>();
     try {
+        // However the run ends from here, the pairs not saved are kept once the screen is given back.
+        const WritesUnsavedPairs atTheEnd;
         plat::TerminalConsole console(0, 1);
+        drill::keepUnsavedPairs();
         rt::Runtime run(console);
         drill::runProgram(run, *store);
     } catch (const plat::ProgramNotFound&) {

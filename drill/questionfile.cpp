@@ -5,6 +5,7 @@
 #include "drill/operations.h"
 #include "drill/prompts.h"
 #include "drill/question_codec.h"
+#include "drill/unsaved_pairs.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/names.h"
@@ -81,6 +82,7 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     }
     store.pairCount = static_cast<float>(loaded.pairs.size());
     store.fileText = loaded.text;
+    pairsInAFile(store);
     if (loaded.moreFollowed) {
         run.printLine();
         run.printLine("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY; THE REST WERE NOT LOADED.");
@@ -120,6 +122,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
         file.writeLine(encoder.line(store.answers[slot]));
     }
     file.close();
+    pairsInAFile(store);
 }
 
 }  // namespace drill

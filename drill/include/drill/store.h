@@ -2,6 +2,7 @@
 // The state every operation shares: the pairs in memory. Nothing here draws a
 // menu or starts an operation.
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "drill/question_codec.h"
@@ -24,6 +25,9 @@ struct PairStore {
     float pairCount = 0;
     // How the file the pairs came from held its text; typed pairs are code page 437.
     FileText fileText = FileText::Cp437;
+    // Pairs 1 to typedUnsaved were typed and no save has written them since
+    // (drill/unsaved_pairs.h).
+    std::size_t typedUnsaved = 0;
 };
 
 // The counters of one drill run (floats, as pairCount).

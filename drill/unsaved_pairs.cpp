@@ -1,0 +1,48 @@
+#include "drill/unsaved_pairs.h"
+
+#include <string>
+
+#include "drill/question_codec.h"
+#include "os/kept_file.h"
+#include "os/state_folder.h"
+#include "text/safe_text.h"
+
+namespace drill {
+
+namespace {
+
+// The pairs as a save of typed pairs writes them.
+std::string questionFileBytes(const PairStore& store, std::size_t count) {
+    QuestionEncoder encoder(FileText::Cp437);
+    std::string bytes;
+    for (std::size_t slot = 1; slot <= count; ++slot) {
+        bytes += encoder.line(store.questions[slot]) + "\r\n";
+        bytes += encoder.line(store.answers[slot]) + "\r\n";
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void keepUnsavedPairs() {
+    plat::keptFile::Place place;
+    const std::optional<std::string> home = plat::stateHome();
+    place.folder = home ? *home + "/mnemovar" : "";
+    place.shownFolder = home ? plat::safeText(place.folder, plat::SafeFor::Note) : "$XDG_STATE_HOME/mnemovar";
+    place.stem = "unsaved";
+    place.extension = ".DTA";
+    place.keptLine = "mnemovar: the pairs typed and not saved are kept in ";
+    place.failedLine = "mnemovar: the pairs typed and not saved could not be kept in ";
+    plat::keptFile::setPlace(std::move(place));
+}
+
+void pairsTyped(PairStore& store, std::size_t count) {
+    store.typedUnsaved = count;
+    plat::keptFile::keep(questionFileBytes(store, count));
+}
+
+void pairsInAFile(PairStore& store) { pairsTyped(store, 0); }
+
+void writeUnsavedPairs() noexcept { plat::keptFile::writeNow(); }
+
+}  // namespace drill
