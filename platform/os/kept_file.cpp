@@ -3,6 +3,7 @@
 // beforehand, and the text is put together in fixed buffers.
 #include "os/kept_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
