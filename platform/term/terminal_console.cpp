@@ -125,7 +125,12 @@ void TerminalConsole::take(std::vector<KeyEvent>& events) {
 
 void TerminalConsole::readInput(bool wait) {
     if (ended_) return;
-    if (tty::eventsPending()) handleEvents();
+    // A notice that came while the program was busy: what it changed is
+    // drawn before any wait.
+    if (tty::eventsPending()) {
+        handleEvents();
+        if (wait) return;
+    }
     // Keys come through the program's own description of the terminal, whose
     // blocking read a signal's notice ends (tty.h); any other input is read
     // once poll() says it has something, the notices polled beside it.
