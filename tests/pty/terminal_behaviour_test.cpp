@@ -192,18 +192,11 @@ TEST(TerminalBehaviour, AfterAResizeTheLauncherStillWaitsForItsInput) {
 
 namespace {
 
-// What descriptor fd of mnemovar, started as process pid, is open on once it
-// is open; "" if it never is.
+// What descriptor fd of process pid is open on; "" when it is not open.
 std::string openedOn(pid_t pid, int fd) {
-    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
-    for (int i = 0; i < 2000; ++i) {
-        std::error_code ec, fdError;
-        const auto program = std::filesystem::read_symlink(proc / "exe", ec);
-        const auto target = std::filesystem::read_symlink(proc / "fd" / std::to_string(fd), fdError);
-        if (!ec && program == mnemovarPath() && !fdError) return target.string();
-        ::usleep(5000);
-    }
-    return "";
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+    return ec ? "" : target.string();
 }
 
 std::size_t occurrences(const std::string& text, std::string_view what) {
@@ -291,12 +284,14 @@ TEST(TerminalBehaviour, ClosedStandardDescriptorsAreNeverTakenByWhatTheProgramOp
             EXPECT_NE(t.stderrText().find("Input past end"), std::string::npos) << t.stderrText();
             continue;
         }
+        // Set up, the program holds what it opened (before it, the loader's
+        // files come and go).
+        ASSERT_TRUE(t.waitForRawMode());
         EXPECT_EQ(openedOn(t.pid(), c.fd), "/dev/null");
         // The run goes on, its screen or its reports going nowhere.
         if (c.fd == 2) {
             ASSERT_TRUE(s.atMenu()) << t.screenText();
         } else {
-            ASSERT_TRUE(t.waitForRawMode());
             t.send("x");  // past the title
         }
         s.line("7");
