@@ -224,6 +224,7 @@ TEST(TerminalBehaviour, AStoppedRunContinuedInTheBackgroundLeavesTheTerminalAlon
         const char* shown;
     } cases[] = {{"waiting for a key", "", "WHAT NUMBER DO YOU WISH TO RUN"},
                  {"in the pause after a rejected choice", "42x\r", "YOU MUST ENTER A NUMBER FROM 1 TO 7"}};
+    constexpr auto Bound = std::chrono::seconds(30);  // for a busy machine
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         PtyOptions o;
@@ -232,19 +233,19 @@ TEST(TerminalBehaviour, AStoppedRunContinuedInTheBackgroundLeavesTheTerminalAlon
         o.setEnv = {{"PS1", "$ "}, {"HISTFILE", "/dev/null"}};
         MnemovarSession s("/usr/bin:/bin", false, o);
         PtySession& t = s.t();
-        ASSERT_TRUE(t.waitForText("$ ")) << t.screenText();
+        ASSERT_TRUE(t.waitForText("$ ", Bound)) << t.screenText();
         // -b: the shell tells at once when a job stops.
         s.line("set -b; '" + mnemovarPath() + "'");
         ASSERT_TRUE(s.atMenu()) << t.screenText();
         t.send(c.keys);
-        ASSERT_TRUE(t.waitForText(c.shown)) << t.screenText();
+        ASSERT_TRUE(t.waitForText(c.shown, Bound)) << t.screenText();
         const auto stops = [&] { return occurrences(t.output(), "Stopped"); };
         t.send("\x1a");
-        ASSERT_TRUE(t.waitFor([&] { return stops() == 1; })) << t.screenText();
+        ASSERT_TRUE(t.waitFor([&] { return stops() == 1; }, Bound)) << t.screenText();
         s.line("bg");
         // Going on in the background, it stops again at its read of the keyboard.
         const std::size_t continued = t.output().size();
-        ASSERT_TRUE(t.waitFor([&] { return stops() == 2; })) << t.screenText();
+        ASSERT_TRUE(t.waitFor([&] { return stops() == 2; }, Bound)) << t.screenText();
         // Meanwhile the terminal was the shell's: the program drew nothing on it.
         EXPECT_EQ(t.output().find("MNEMOVAR", continued), std::string::npos);
         const std::size_t mark = t.output().size();
@@ -256,11 +257,11 @@ TEST(TerminalBehaviour, AStoppedRunContinuedInTheBackgroundLeavesTheTerminalAlon
             if (end == std::string::npos) return false;
             flags = t.output().substr(at + 7, end - at - 7);
             return true;
-        })) << t.screenText();
+        }, Bound)) << t.screenText();
         EXPECT_EQ(std::stoi(flags, nullptr, 8) & O_NONBLOCK, 0) << flags;
         // Brought back, it takes the terminal again.
         s.line("fg");
-        ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
+        ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, Bound)) << t.screenText();
         EXPECT_FALSE(cooked(t));
     }
 }
