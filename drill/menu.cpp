@@ -9,6 +9,7 @@
 #include "drill/operations.h"
 #include "drill/prompts.h"
 #include "drill/report_lines.h"
+#include "drill/unsaved_pairs.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
@@ -104,6 +105,12 @@ void showFailure(rt::Runtime& run, const std::string& message) {
     waitForKey(run);
 }
 
+// The run ends here: the pairs not saved are kept, then the launcher takes over.
+void quit(rt::Runtime& run) {
+    writeUnsavedPairs();
+    run.handOff(Launcher);
+}
+
 void startOperation(int number, rt::Runtime& run, PairStore& store) {
     try {
         switch (number) {
@@ -113,7 +120,7 @@ void startOperation(int number, rt::Runtime& run, PairStore& store) {
             case 4: saveQuestionFile(run, store); break;
             case 5: printPairs(run, store); break;
             case 6: showDocumentation(run); break;
-            default: run.handOff(Launcher);
+            default: quit(run);
         }
     } catch (const rt::FatalError&) {
         throw;
@@ -143,7 +150,7 @@ void confirmQuit(rt::Runtime& run) {
     if (key.is('Y') || key.is('y')) {
         run.setColour(14);
         run.clear();
-        run.handOff(Launcher);
+        quit(run);
     }
     run.setColour(14);
 }

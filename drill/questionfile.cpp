@@ -6,6 +6,8 @@
 #include "drill/operations.h"
 #include "drill/prompts.h"
 #include "drill/question_codec.h"
+#include "drill/unsaved_pairs.h"
+#include "runtime/errors.h"
 #include "runtime/files.h"
 #include "text/encoding.h"
 
@@ -74,6 +76,7 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     }
     store.pairCount = static_cast<float>(loaded.pairs.size());
     store.fileText = loaded.text;
+    pairsInAFile(store);
     if (loaded.moreFollowed) {
         run.printLine();
         run.printLine("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY; THE REST WERE NOT LOADED.");
@@ -109,6 +112,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     QuestionEncoder encoder(store.fileText, lines);
     for (const SavedLine& line : lines) file.writeLine(encoder.line(line));
     file.close();
+    pairsInAFile(store);
 }
 
 }  // namespace drill

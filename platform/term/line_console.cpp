@@ -128,9 +128,10 @@ void LineConsole::readKeys() {
     if (singleKey) lineTty::singleKeys(false);
     const std::size_t before = keys_.size();
     take(events);
-    // A key that came in a line (an editor sends what was typed with its line
-    // end): the rest of the line goes with it.
-    if (singleKey && endsWithLineEnd(got) && keys_.size() > before) {
+    // A key that came in a line (an editor's shell buffer sends what was typed
+    // with its line end): the rest of the line goes with it. On a terminal
+    // that echoes, keys typed ahead wait for the next read, as on the screen.
+    if (singleKey && keysShown_ && endsWithLineEnd(got) && keys_.size() > before) {
         keys_.resize(before + 1);
         lineEndFollows_ = true;
     }

@@ -306,6 +306,7 @@ int ansiForeground(int dosColour) {
 }
 
 void Renderer::invalidate() {
+    noticeShown_ = false;  // nor the notice, if it was up
     shown_.valid = false;
     shown_.curRow = shown_.curCol = 0;
     shown_.sgrFg = Shown::SgrUnknown;
@@ -324,6 +325,7 @@ void Renderer::screenErased() {
 }
 
 void Renderer::setTerminalSize(int rows, int cols) {
+    if (noticeShown_ && (rows != termRows_ || cols != termCols_)) invalidate();  // wrapped anew
     termRows_ = rows;
     termCols_ = cols;
 }

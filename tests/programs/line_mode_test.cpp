@@ -1,5 +1,6 @@
 // mnemovar in line mode, played from a script on a pipe with its output to a
 // pipe: each transcript is held to a reviewed one in transcripts/.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -76,6 +77,7 @@ struct Scenario {
     std::function<void(const fs::path&)> prepare = {};
     EnvChanges env = {};
     std::function<void(const fs::path&)> check = {};
+    bool keepsUnsaved = false;  // ends with typed pairs no save has written
 };
 
 void writeQuestions(const fs::path& file, const std::vector<std::string>& lines) {
@@ -90,7 +92,7 @@ std::vector<Scenario> scenarios() {
         // documentation pages, a pair typed in, a drill with a miss and a hit;
         // then choice 7.
         {"benchmark_session",
-         " 9\r6\r  1\r Who painted the Mona Lisa?\rLeonardo\r0\rpicasso\r leonardo\r 7\r"},
+         " 9\r6\r  1\r Who painted the Mona Lisa?\rLeonardo\r0\rpicasso\r leonardo\r 7\r", {}, {}, {}, true},
         // A load that fails and one that lists the question files and loads
         // the default; a drill left with E.
         {"load_with_listing", " 2\rNOSUCH\r 2\r\r1492\r John Adams\r George Washington\r E\r7\r",
@@ -101,7 +103,8 @@ std::vector<Scenario> scenarios() {
              writeFile(dir / "notes.txt", "not a question file\n");
          }},
         // Three misses and the answer shown; the same question again, right.
-        {"three_misses", " 1\r Capital of France?\rParis\r0\rlondon\r rome\r berlin\r 3\rparis\r 7\r"},
+        {"three_misses", " 1\r Capital of France?\rParis\r0\rlondon\r rome\r berlin\r 3\rparis\r 7\r", {}, {}, {},
+         true},
         // Two pairs typed in, saved, printed; Q and Y quit.
         {"save_and_print", " 1\r Capital of France?\rParis\rLargest planet?\rJupiter\r0\rE\r4\rQUIZ\r5\rY\rQ\rY", {},
          {{"LPT1", "printout.txt"}},
@@ -121,9 +124,20 @@ TEST(LineMode, ScriptedSessionsReadAsTheirReviewedTranscripts) {
         SCOPED_TRACE(s.name);
         TempDir dir;
         if (s.prepare) s.prepare(dir.path());
-        const Played run = playScript(s.keys, dir.path(), s.env);
+        EnvChanges env = s.env;
+        const fs::path state = dir.path() / "state";
+        env.emplace_back("XDG_STATE_HOME", state.string());
+        const Played run = playScript(s.keys, dir.path(), env);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
+        // Standard error says only where typed pairs that were not saved are kept.
+        if (s.keepsUnsaved) {
+            const std::string said = "mnemovar: the pairs typed and not saved are kept in " +
+                                     (state / "mnemovar/unsaved-").string();
+            EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
         const std::string expected = expectedTranscript(s.name);
         EXPECT_FALSE(expected.empty()) << "no reviewed transcript";
         EXPECT_EQ(run.out, expected);

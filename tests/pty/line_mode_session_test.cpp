@@ -155,3 +155,15 @@ TEST(LineModeSession, AStuckPrinterIsCancelledWithEscAlone) {
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitCode(), 0);
 }
+
+TEST(LineModeSession, KeysTypedAheadOfASingleKeyWaitAreKept) {
+    // On a terminal that echoes, a key and the line after it may come in one
+    // read: the key answers the wait, the line is the next answer.
+    MnemovarSession s("/usr/bin:/bin", false, lineOptions({{"TERM", "dumb"}}));
+    PtySession& t = s.t();
+    ASSERT_TRUE(t.waitForText("Press space bar to continue"));
+    ASSERT_TRUE(t.waitFor([&] { return singleKeys(t); }));
+    t.send("x7\r");
+    ASSERT_TRUE(t.waitForExit()) << t.screenText();
+    EXPECT_EQ(t.exitCode(), 0);
+}

@@ -2,6 +2,7 @@
 // The state every operation shares: the pairs in memory. Nothing here draws a
 // menu or starts an operation.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct PairStore {
         }
         return lines;
     }
+    // Pairs 1 to typedUnsaved were typed and no save has written them since
+    // (drill/unsaved_pairs.h).
+    std::size_t typedUnsaved = 0;
 };
 
 // The counters of one drill run (floats, as pairCount).

@@ -52,6 +52,7 @@ private:
     std::string frame_;
     bool ended_ = false;
     bool moreInput_ = false;  // the last read filled its buffer
+    bool beeped_ = false;     // a bell since the last read that followed a frame
     std::uint64_t drawnRevision_ = ~0ull;  // the screen revision last drawn
 };
 
