@@ -229,7 +229,8 @@ Console::DeviceWait TerminalConsole::awaitDevice(int fd, short events, std::chro
         draw();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
         if (left.count() <= 0) return DeviceWait::TimedOut;
-        pollfd fds[3] = {{fd, events, 0}, {tty::wakeFd(), POLLIN, 0}, {ended_ ? -1 : in_, POLLIN, 0}};
+        const int keyboard = tty::keyboardFd() >= 0 ? tty::keyboardFd() : in_;
+        pollfd fds[3] = {{fd, events, 0}, {tty::wakeFd(), POLLIN, 0}, {ended_ ? -1 : keyboard, POLLIN, 0}};
         const int ready = poll(fds, 3, static_cast<int>(left.count()));
         if (tty::eventsPending()) handleEvents();
         if (ready > 0 && fds[2].revents != 0) {
