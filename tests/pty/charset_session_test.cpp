@@ -141,23 +141,3 @@ TEST(CharsetSession, DecomposedAccentsAreStoredAsOneCharacter) {
               "Caf\x82?\r\ncr\x8Ame\r\n");
 }
 
-TEST(CharsetSession, TooSmallNoticeIsWrappedAndKeysAreDroppedWithABeep) {
-    MnemovarSession s;
-    ASSERT_TRUE(s.atMenu());
-    PtySession& t = s.t();
-    t.resize(25, 40);
-    ASSERT_TRUE(t.waitFor([&] { return t.rowText(2).starts_with("columns by 25 rows."); }, 30s))
-        << t.screenText();
-    EXPECT_EQ(t.rowText(1), "Please make this terminal at least 80   ");
-    // 7 and Enter would quit: here each only beeps. One at a time, so that
-    // each bell shows that its key was read and dropped.
-    for (const char* key : {"7", "\r"}) {
-        const int bells = t.bellCount();
-        t.send(key);
-        ASSERT_TRUE(t.waitFor([&] { return t.bellCount() == bells + 1; }, 30s)) << t.bellCount();
-    }
-    t.resize(25, 80);
-    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, 30s)) << t.screenText();
-    EXPECT_FALSE(t.exited());
-    EXPECT_EQ(t.rowText(22).find("7"), std::string::npos) << t.rowText(22);
-}

@@ -113,17 +113,30 @@ TEST(TerminalBehaviour, StopRestoresAndContinueRedraws) {
     EXPECT_FALSE(t.exited());
 }
 
-TEST(TerminalBehaviour, SmallTerminalShowsANoticeAndResizeRedraws) {
+TEST(TerminalBehaviour, TooSmallTerminalShowsANoticeDropsKeysAndResizeRedraws) {
+    constexpr auto Bound = std::chrono::seconds(30);  // for a busy machine
     MnemovarSession s;
     ASSERT_TRUE(s.atMenu());
     PtySession& t = s.t();
-    t.resize(20, 60);
-    ASSERT_TRUE(t.waitForText("at least 80 columns by 25 rows")) << t.screenText();
+    t.resize(25, 40);
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(2).starts_with("columns by 25 rows."); }, Bound))
+        << t.screenText();
+    EXPECT_EQ(t.rowText(1), "Please make this terminal at least 80   ");
+    // 7 and Enter would quit: here each only beeps. One at a time, so that
+    // each bell shows that its key was read and dropped.
+    for (const char* key : {"7", "\r"}) {
+        const int bells = t.bellCount();
+        t.send(key);
+        ASSERT_TRUE(t.waitFor([&] { return t.bellCount() == bells + 1; }, Bound)) << t.bellCount();
+    }
+    // Larger than needed: the screen stands at the top left.
     t.resize(30, 100);
-    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, Bound)) << t.screenText();
+    EXPECT_FALSE(t.exited());
+    EXPECT_EQ(t.rowText(22).find("7"), std::string::npos) << t.rowText(22);
     EXPECT_EQ(t.charAt(1, 36), U'M');
-    EXPECT_EQ(t.charAt(23, 80), U'╝');
-    EXPECT_EQ(t.charAt(23, 81), U' ');  // the screen stands at the top left
+    EXPECT_EQ(t.charAt(23, 80), U'\u255D');
+    EXPECT_EQ(t.charAt(23, 81), U' ');
 }
 
 TEST(TerminalBehaviour, EndOfInputEndsTheRunWithAReport) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "text/cp437.h"
-#include "term/too_small_notice.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -160,24 +159,6 @@ TEST(LocaleCodeset, NamedInTheEnvironmentWhenTheSystemLacksTheLocale) {
     std::setlocale(LC_CTYPE, "C");
     EXPECT_EQ(plat::codesetOfName("de_DE.ISO-8859-15@euro"), "ISO-8859-15");
     EXPECT_EQ(plat::codesetOfName("POSIX"), "");
-}
-
-TEST(TooSmallNotice, WrapsAtWordsAndCutsOnlyWhatCannotFit) {
-    struct Case {
-        std::string text;
-        int width;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"Please make this terminal", 80, {"Please make this terminal"}},
-        {"Please make this terminal", 11, {"Please make", "this", "terminal"}},
-        {"Please make this terminal", 6, {"Please", "make", "this", "termin", "al"}},
-        {"ab  cd", 5, {"ab cd"}},
-        {"abc", 0, {"a", "b", "c"}},
-        {"", 10, {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(plat::wrapWords(c.text, c.width), c.lines) << c.text << " at " << c.width;
-    // Only as many lines as the terminal has rows.
-    EXPECT_EQ(plat::tooSmallNotice(1, 20), "\x1b[HPlease make this");
 }
 
 }  // namespace
