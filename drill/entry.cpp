@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "drill/operations.h"
 #include "drill/prompts.h"
+#include "drill/unsaved_pairs.h"
 
 namespace drill {
 
@@ -33,6 +36,8 @@ void showPairScreen(rt::Runtime& run, float slot) {
 
 void enterPairs(rt::Runtime& run, PairStore& store) {
     run.clear();
+    // Until the entry ends, typed pairs not yet written over stay unsaved too.
+    const std::size_t typedBefore = store.typedUnsaved;
     float slot = 1;
     showIntro(run);
     waitForKey(run);
@@ -40,6 +45,7 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
         showPairScreen(run, slot);
         const auto k = static_cast<std::size_t>(slot);
         store.questions[k] = run.inputLine();
+        store.originals[k].reset();
         if (store.questions[k] == "0") {
             store.pairCount = slot - 1;
             break;
@@ -50,6 +56,7 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
         run.printLine();
         run.printLine();
         store.answers[k] = run.inputLine();
+        pairsTyped(store, std::max(k, typedBefore));
         if (slot == PairStore::Capacity) {
             // The store is full: the entry ends with the last slot filled.
             store.pairCount = slot;
@@ -61,6 +68,7 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
         slot += 1;
     }
     store.fileText = FileText::Cp437;  // typed in: saved as DOS wrote
+    pairsTyped(store, static_cast<std::size_t>(store.pairCount));
     runDrill(run, store);
 }
 

@@ -8,6 +8,8 @@
 
 #include "drill/operations.h"
 #include "drill/prompts.h"
+#include "drill/report_lines.h"
+#include "drill/unsaved_pairs.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
@@ -95,12 +97,18 @@ void drawMenu(rt::Runtime& run) {
 
 
 // A file or printer operation that failed: its message in the text colour on
-// the line after the last one shown, then the continue prompt.
+// the line after the last one shown, wrapped at blanks, then the continue prompt.
 void showFailure(rt::Runtime& run, const std::string& message) {
     run.setColour(14);
     if (run.screen().cursorCol() != 1 || run.screen().cursorParked()) run.printLine();
-    run.printLine(message);
+    for (const std::string& line : reportLines(message, run.screen().width())) run.printLine(line);
     waitForKey(run);
+}
+
+// The run ends here: the pairs not saved are kept, then the launcher takes over.
+void quit(rt::Runtime& run) {
+    writeUnsavedPairs();
+    run.handOff(Launcher);
 }
 
 void startOperation(int number, rt::Runtime& run, PairStore& store) {
@@ -112,7 +120,7 @@ void startOperation(int number, rt::Runtime& run, PairStore& store) {
             case 4: saveQuestionFile(run, store); break;
             case 5: printPairs(run, store); break;
             case 6: showDocumentation(run); break;
-            default: run.handOff(Launcher);
+            default: quit(run);
         }
     } catch (const rt::FatalError&) {
         throw;
@@ -142,7 +150,7 @@ void confirmQuit(rt::Runtime& run) {
     if (key.is('Y') || key.is('y')) {
         run.setColour(14);
         run.clear();
-        run.handOff(Launcher);
+        quit(run);
     }
     run.setColour(14);
 }

@@ -30,7 +30,8 @@ void printPairs(rt::Runtime& run, const PairStore& store) {
     run.present();
     // One printout is one job: the printer opens with the first line and the
     // job is handed over after the last pair; with no pairs it never opens.
-    rt::Printer printer;
+    // While the printer takes nothing, a line below says so and Esc cancels.
+    rt::Printer printer(run);
     for (float pair = 1; pair <= store.pairCount; pair += 1) {
         const auto k = static_cast<std::size_t>(pair);
         printer.line("THIS IS QUESTION AND ANSWER #" + rt::numberStyle(pair));

@@ -1,6 +1,9 @@
 #include "drill/question_codec.h"
 
+#include <optional>
+
 #include "text/encoding.h"
+#include "text/utf8.h"
 #include "text/safe_text.h"
 #include "runtime/errors.h"
 
@@ -10,7 +13,88 @@ namespace {
 
 constexpr char CtrlZ = '\x1a';
 
+// Whether a character of a UTF-8 reading is one that people write, rather
+// than what code page 437 bytes make of UTF-8 by chance: not a C1 control
+// code, a private-use character, a noncharacter or one of the planes with
+// nothing assigned or for private use (4-13, 15, 16); nor one of the rarer
+// Latin letters, IPA letters, modifier letters and combining marks
+// (U+01C0-U+036F) whose two bytes are both code page 437 line drawing
+// (0xB0-0xDF), as "╔║" reads as U+027A; the letter apostrophes U+02BB and
+// U+02BC apart.
+bool written(char32_t u) {
+    if (u >= 0x80 && u <= 0x9F) return false;
+    const bool lineDrawing = u < 0x800 && (u & 0x3F) >= 0x30;
+    if (lineDrawing && u >= 0x1C0 && u < 0x370 && u != 0x2BB && u != 0x2BC) return false;
+    if (u >= 0xE000 && u <= 0xF8FF) return false;
+    if ((u >= 0xFDD0 && u <= 0xFDEF) || (u & 0xFFFE) == 0xFFFE) return false;
+    return u < 0x40000 || (u >= 0xE0000 && u <= 0xEFFFF);
+}
+
+// A line's code page 437 text, from its bytes in a file of that text.
+plat::Cp437Text decoded(std::string_view bytes, FileText text) {
+    if (text == FileText::Cp437) return {std::string(bytes), 0};
+    return plat::utf8ToCp437Text(bytes);
+}
+
+// The bytes of a line in a file of that text, before any byte-order mark.
+std::string bytesIn(const SavedLine& line, FileText text) {
+    if (text == FileText::Cp437) return std::string(line.text);
+    // The bytes the line was read from, while they still stand for its text.
+    if (line.original && plat::utf8Form(*line.original) != plat::Utf8Form::Invalid &&
+        plat::utf8ToCp437Text(*line.original).text == line.text)
+        return *line.original;
+    return plat::cp437TextToUtf8(line.text);
+}
+
+std::string withMark(std::string bytes, FileText text) {
+    if (text == FileText::Utf8WithBom) bytes.insert(0, plat::Utf8Bom);
+    return bytes;
+}
+
+// Whether a file of these lines in that text reads back as them.
+bool readsBack(FileText text, const std::vector<SavedLine>& lines) {
+    TextJudge judge;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string bytes = bytesIn(lines[i], text);
+        judge.line(i == 0 ? withMark(bytes, text) : bytes);
+    }
+    const FileText read = judge.text();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string bytes = bytesIn(lines[i], text);
+        if (i == 0) {
+            bytes = withMark(std::move(bytes), text);
+            if (read == FileText::Utf8WithBom) bytes.erase(0, plat::Utf8Bom.size());
+        }
+        if (decoded(bytes, read).text != lines[i].text) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void TextJudge::line(std::string_view bytes) {
+    if (first_ && bytes.starts_with(plat::Utf8Bom)) {
+        bom_ = true;
+        bytes.remove_prefix(plat::Utf8Bom.size());
+    }
+    first_ = false;
+    for (std::size_t pos = 0; valid_ && pos < bytes.size();) {
+        const std::size_t start = pos;
+        const std::optional<char32_t> u = plat::nextUtf8(bytes, pos);
+        if (!u) {
+            valid_ = false;
+        } else if (pos - start > 1) {
+            multibyte_ = true;
+            written_ = written_ && written(*u);
+        }
+    }
+}
+
+FileText TextJudge::text() const {
+    if (!valid_) return FileText::Cp437;
+    if (bom_) return FileText::Utf8WithBom;
+    return multibyte_ && written_ ? FileText::Utf8 : FileText::Cp437;
+}
 
 QuestionDecoder::QuestionDecoder(std::string name, std::size_t capacity)
     : name_(std::move(name)), capacity_(capacity) {}
@@ -44,11 +128,7 @@ bool QuestionDecoder::feed(std::string_view bytes) {
 
 void QuestionDecoder::endLine() {
     if (line_.size() > MaxLine) fail(rt::err::StringTooLong, "String too long in");
-    if (validUtf8_) {
-        const plat::Utf8Form form = plat::utf8Form(line_);
-        validUtf8_ = form != plat::Utf8Form::Invalid;
-        multibyte_ = multibyte_ || form == plat::Utf8Form::Multibyte;
-    }
+    judge_.line(line_);
     ++lines_;
     if (lines_ % 2 == 1) {
         question_ = std::move(line_);
@@ -62,29 +142,25 @@ void QuestionDecoder::endLine() {
 DecodedFile QuestionDecoder::finish() {
     if (!line_.empty()) endLine();  // the last line, without a line end
     if (lines_ == 0 || lines_ % 2 == 1) fail(rt::err::InputPastEnd, "Input past end of");
-    DecodedFile file{std::move(pairs_), FileText::Cp437, moreFollowed_, 0};
-    if (!validUtf8_ || !multibyte_) return file;
-    file.text = FileText::Utf8;
-    std::string& first = file.pairs.front().question;
-    if (first.starts_with(plat::Utf8Bom)) {
-        file.text = FileText::Utf8WithBom;
-        first.erase(0, plat::Utf8Bom.size());
-    }
-    for (Pair& pair : file.pairs) {
-        for (std::string* text : {&pair.question, &pair.answer}) {
-            plat::Cp437Text decoded = plat::utf8ToCp437Text(*text);
-            *text = std::move(decoded.text);
-            file.replaced += decoded.replaced;
-        }
+    DecodedFile file{{}, std::move(pairs_), judge_.text(), moreFollowed_, 0};
+    if (file.text == FileText::Utf8WithBom) file.originals.front().question.erase(0, plat::Utf8Bom.size());
+    file.pairs.reserve(file.originals.size());
+    for (const Pair& original : file.originals) {
+        plat::Cp437Text question = decoded(original.question, file.text);
+        plat::Cp437Text answer = decoded(original.answer, file.text);
+        file.replaced += question.replaced + answer.replaced;
+        file.pairs.push_back({std::move(question.text), std::move(answer.text)});
     }
     return file;
 }
 
-std::string QuestionEncoder::line(std::string_view text) {
-    std::string bytes;
-    if (first_ && text_ == FileText::Utf8WithBom) bytes = plat::Utf8Bom;
+QuestionEncoder::QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines)
+    : text_(readsBack(loaded, lines) ? loaded : FileText::Utf8WithBom) {}
+
+std::string QuestionEncoder::line(const SavedLine& line) {
+    std::string bytes = bytesIn(line, text_);
+    if (first_) bytes = withMark(std::move(bytes), text_);
     first_ = false;
-    bytes += text_ == FileText::Cp437 ? std::string(text) : plat::cp437TextToUtf8(text);
     return bytes;
 }
 

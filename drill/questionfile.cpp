@@ -1,13 +1,14 @@
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drill/file_names.h"
 #include "drill/operations.h"
 #include "drill/prompts.h"
 #include "drill/question_codec.h"
+#include "drill/unsaved_pairs.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "runtime/names.h"
 #include "text/encoding.h"
 
 namespace drill {
@@ -41,12 +42,6 @@ void showSaveScreen(rt::Runtime& run) {
     run.printLine("GIVE IT HERE INSTEAD OF A PLAIN   <RETURN>....");
 }
 
-// A question file is opened only by a name that stays in the current folder.
-void refuseNameOutsideFolder(const std::string& name) {
-    if (!rt::staysInFolder(name))
-        throw rt::RuntimeError(rt::err::BadFileName, "Bad file name: " + name + " (outside the current folder)");
-}
-
 // The pairs of the file, as many as the store holds; the file is read only
 // as far as they go.
 DecodedFile readQuestionFile(const std::string& name) {
@@ -72,15 +67,16 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
     const std::string name = askLoadName(run);
     run.present();
 
-    refuseNameOutsideFolder(name);
     // The pairs in memory change only once all of the file is read.
     DecodedFile loaded = readQuestionFile(name);
     for (std::size_t k = 0; k < loaded.pairs.size(); ++k) {
         store.questions[k + 1] = std::move(loaded.pairs[k].question);
         store.answers[k + 1] = std::move(loaded.pairs[k].answer);
+        store.originals[k + 1] = std::move(loaded.originals[k]);
     }
     store.pairCount = static_cast<float>(loaded.pairs.size());
     store.fileText = loaded.text;
+    pairsInAFile(store);
     if (loaded.moreFollowed) {
         run.printLine();
         run.printLine("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY; THE REST WERE NOT LOADED.");
@@ -110,16 +106,13 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     }
     run.printLine();
     run.printLine(".....SAVING FILE CALLED...." + name);
-    refuseNameOutsideFolder(name);
     rt::OutputFile file = rt::OutputFile::create(name);
     run.present();
-    QuestionEncoder encoder(store.fileText);
-    for (float k = 1; k <= store.pairCount; k += 1) {
-        const auto slot = static_cast<std::size_t>(k);
-        file.writeLine(encoder.line(store.questions[slot]));
-        file.writeLine(encoder.line(store.answers[slot]));
-    }
+    const std::vector<SavedLine> lines = store.savedLines();
+    QuestionEncoder encoder(store.fileText, lines);
+    for (const SavedLine& line : lines) file.writeLine(encoder.line(line));
     file.close();
+    pairsInAFile(store);
 }
 
 }  // namespace drill

@@ -23,7 +23,8 @@ int dosErrorNumber(int errnum) {
 }
 
 int errorNumber(const plat::PrinterStatus& status) {
-    if (status.kind == plat::PrinterStatus::Kind::System) return dosErrorNumber(status.number);
+    if (status.kind == plat::PrinterStatus::Kind::System)
+        return status.folderMissing ? PathNotFound : dosErrorNumber(status.number);
     return DeviceErrorBase + status.number;
 }
 

@@ -1,4 +1,6 @@
 // Sets the printer on LPT1 to Elite pitch (12 characters an inch) with ESC M.
+#include <clocale>
+
 #include "elitepitch/run.h"
 #include "os/ways_out.h"
 
@@ -45,6 +47,8 @@ int run() {
 }  // namespace
 
 int main() {
+    // Notes on standard error are made safe for the terminal's character set.
+    std::setlocale(LC_CTYPE, "");
     catchBreaks();
     try {
         return run();

@@ -1,9 +1,11 @@
 // valueOfText against a reference reader built on strtod, and numberStyle read
 // back: the text shows the number to seven digits, a whole number exactly.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "support.h"
@@ -15,11 +17,14 @@ constexpr std::size_t MaxBytes = 400;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// VAL as BASIC reads it: blanks and tabs, sign, digits with one point, an
-// exponent after E or D only with a digit; strtod gives the value.
-double referenceValue(std::string_view s) {
+// VAL as BASIC reads it: blanks, tabs and line feeds passed over anywhere,
+// sign, digits with one point, an exponent after E or D only with a digit;
+// strtod gives the value.
+double referenceValue(std::string_view text) {
+    std::string s;
+    std::remove_copy_if(text.begin(), text.end(), std::back_inserter(s),
+                        [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     std::string number;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) number += s[i++];
     bool anyDigit = false;

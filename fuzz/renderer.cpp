@@ -11,6 +11,8 @@
 #include "support.h"
 #include "term/renderer.h"
 #include "term/screen.h"
+#include "term/too_small_notice.h"
+#include "term/vt.h"
 #include "support/screen_emulator.h"
 #include "support/terminal_controls.h"
 #include "support/terminals.h"
@@ -19,25 +21,23 @@ namespace {
 
 constexpr std::size_t MaxBytes = 2048;
 
-// The fuzzer's bytes, one at a time; 0 once they run out.
-struct Bytes {
-    std::string_view s;
-    std::size_t at = 0;
-    bool left() const { return at < s.size(); }
-    std::uint8_t next() { return left() ? static_cast<std::uint8_t>(s[at++]) : 0; }
-};
-
 struct Terminal {
+    const plat::vt::Terminal& description;
     plat::Renderer renderer;
     testing_support::ControlFilter filter;
     testing_support::ScreenEmulator emulator;
 };
 
+// Output as the terminal reads it: only the entry's controls may be sent.
+void feed(Terminal& t, const std::string& out) {
+    t.emulator.feed(t.filter.pass(out));
+    if (!t.filter.dropped().empty()) fuzz::fail("only the entry's controls", t.filter.dropped().front());
+}
+
 void frame(Terminal& t, const plat::TextScreen& s, bool compare) {
     std::string out;
     t.renderer.render(s, out);
-    t.emulator.feed(t.filter.pass(out));
-    if (!t.filter.dropped().empty()) fuzz::fail("only the entry's controls", t.filter.dropped().front());
+    feed(t, out);
     if (!compare) return;
     if (const std::string d = t.emulator.firstDifference(s); !d.empty()) fuzz::fail("the terminal shows the model", d);
 }
@@ -63,16 +63,33 @@ const Described& pick(std::uint8_t b) {
     return all[b % all.size()];
 }
 
+// What differs between the terminal's first rows and columns and the notice
+// for a terminal of that size; "" when it shows just the notice there.
+std::string noticeDifference(const testing_support::ScreenEmulator& e, int rows, int cols) {
+    const std::vector<std::string> lines = plat::wrapWords(plat::TooSmallText, cols);
+    for (int row = 1; row <= rows; ++row) {
+        const std::size_t at = static_cast<std::size_t>(row - 1);
+        const std::string line = at < lines.size() ? lines[at] : "";
+        for (int col = 1; col <= cols; ++col) {
+            const std::size_t c = static_cast<std::size_t>(col - 1);
+            const char32_t want = c < line.size() ? static_cast<char32_t>(line[c]) : U' ';
+            if (e.ch(row, col) != want)
+                return "row " + std::to_string(row) + " column " + std::to_string(col) + " of a " +
+                       std::to_string(rows) + "x" + std::to_string(cols) + " terminal";
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Bytes in{fuzz::bytes(data, std::min(size, MaxBytes))};
+    fuzz::Bytes in{fuzz::bytes(data, std::min(size, MaxBytes))};
     const Described& picked = pick(in.next());
-    const plat::vt::Terminal& description = picked.terminal;
     plat::TextScreen s;
-    Terminal t{plat::Renderer(), picked.filter.fresh(),
-               testing_support::ScreenEmulator({.whiteBackground = true, .terminal = &description})};
-    t.renderer.setTerminal(description);
+    Terminal t{picked.terminal, plat::Renderer(), picked.filter.fresh(),
+               testing_support::ScreenEmulator({.whiteBackground = true, .terminal = &picked.terminal})};
+    t.renderer.setTerminal(t.description);
     while (in.left()) {
         switch (in.next() % 12) {
             case 0: s.setWidth(in.next() % 2 ? 40 : 80); break;
@@ -96,9 +113,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 frame(t, s, true);
                 break;
             case 11: {
-                const bool rowShort = in.next() % 2;
-                t.renderer.setTerminalSize(rowShort ? 24 : 25, rowShort ? 80 : 79);
-                frame(t, s, false);  // the notice
+                // Too small, one size after another, the terminal erased
+                // (a resize) or its contents lost (a continue) meanwhile, as
+                // the console tells the renderer: the notice stays up.
+                for (int n = 1 + in.next() % 3; n > 0; --n) {
+                    int rows = 1 + in.next() % plat::TextScreen::Rows, cols = 1 + in.next() % 80;
+                    if (rows == plat::TextScreen::Rows && cols == 80) rows -= 1;
+                    t.renderer.setTerminalSize(rows, cols);
+                    const int how = in.next() % 3;
+                    if (how > 0) feed(t, t.description.clearAll());
+                    if (how == 1) t.renderer.screenErased();
+                    if (how == 2) t.renderer.invalidate();
+                    frame(t, s, false);
+                    if (const std::string d = noticeDifference(t.emulator, rows, cols); !d.empty())
+                        fuzz::fail("the terminal shows the notice", d);
+                }
                 t.renderer.setTerminalSize(25, 80);
                 frame(t, s, true);
                 break;

@@ -18,16 +18,19 @@ namespace fs = std::filesystem;
 // has at most 7: these are the folders an absolute name can reach.
 constexpr std::size_t ReachableFolderLength = 7;
 
+// A save's temporary file: the target's name with a dot before it and a dot
+// and six letters after it.
+bool temporaryName(std::string_view name, std::string_view end) {
+    const auto at = name.rfind(end);
+    return at != std::string_view::npos && at + end.size() + 7 == name.size() && name[at + end.size()] == '.';
+}
+
 // What a save can make: a name completed by a name rule ends in ".DTA" or
 // ".dta", and its temporary file is that name with a dot and six letters
 // after it. Other names (a compiler's "ccDTA1.s" in /tmp) are someone else's.
 bool questionFileName(std::string_view name) {
-    for (const std::string_view end : {".DTA", ".dta"}) {
-        if (name.ends_with(end)) return true;
-        const auto at = name.rfind(end);
-        if (at != std::string_view::npos && at + end.size() + 7 == name.size() && name[at + end.size()] == '.')
-            return true;
-    }
+    for (const std::string_view end : {".DTA", ".dta"})
+        if (name.ends_with(end) || temporaryName(name, end)) return true;
     return false;
 }
 
@@ -49,6 +52,10 @@ Sandbox::Sandbox() : box_(root_.path() / "1" / "2" / "box") {
 }
 
 void Sandbox::reset(const std::map<std::string, std::string>& files) {
+    // Everything but the folders down to the box, which is emptied.
+    for (fs::path keep = box_; keep != root_.path(); keep = keep.parent_path())
+        for (const auto& entry : fs::directory_iterator(keep.parent_path()))
+            if (entry.path() != keep) fs::remove_all(entry.path());
     for (const auto& entry : fs::directory_iterator(box_)) fs::remove_all(entry.path());
     for (const auto& [name, bytes] : files) {
         const fs::path p = box_ / name;
@@ -60,14 +67,6 @@ void Sandbox::reset(const std::map<std::string, std::string>& files) {
 
 std::map<std::string, Sandbox::Seen> Sandbox::outside() const {
     std::map<std::string, Seen> seen;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root_.path(), ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path() == box_) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        seen[it->path().string()] = {};
-    }
     for (const fs::path& folder : watched_) {
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) continue;
@@ -83,6 +82,16 @@ std::map<std::string, Sandbox::Seen> Sandbox::outside() const {
     return seen;
 }
 
+std::string Sandbox::temporaryLeft() const {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root_.path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with('.') && (temporaryName(name, ".DTA") || temporaryName(name, ".dta")))
+            return "left " + it->path().string();
+    }
+    return {};
+}
+
 std::string Sandbox::writtenOutside() const {
     const auto after = outside();
     for (const auto& [path, seen] : after) {
@@ -92,7 +101,7 @@ std::string Sandbox::writtenOutside() const {
     }
     for (const auto& [path, seen] : before_)
         if (!after.count(path)) return "removed " + path;
-    return {};
+    return temporaryLeft();
 }
 
 }  // namespace fuzz

@@ -26,6 +26,14 @@ std::vector<std::string_view> fields(std::string_view text);
 // Bytes shown with C escapes, for a report.
 std::string escaped(std::string_view text);
 
+// The fuzzer's bytes, one at a time; 0 once they run out.
+struct Bytes {
+    std::string_view s;
+    std::size_t at = 0;
+    bool left() const { return at < s.size(); }
+    std::uint8_t next() { return left() ? static_cast<std::uint8_t>(s[at++]) : 0; }
+};
+
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

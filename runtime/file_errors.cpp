@@ -35,6 +35,11 @@ RuntimeError notRegular(std::string_view name) {
             "Path/File access error: " + safeText(name, SafeFor::ErrorMessage) + " (not a regular file)"};
 }
 
+RuntimeError inUse(std::string_view name) {
+    return {err::PermissionDenied,
+            "Permission denied: " + safeText(name, SafeFor::ErrorMessage) + " (in use by another program)"};
+}
+
 void checkName(const std::string& name) {
     if (name.empty()) throw RuntimeError(err::BadFileName, "Bad file name: empty name");
     if (name.find('\0') != std::string::npos)

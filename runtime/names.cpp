@@ -112,18 +112,6 @@ std::string joinPath(std::string_view directory, std::string_view name) {
     return path;
 }
 
-bool staysInFolder(std::string_view name) {
-    const std::string path = withSlashes(name);
-    if (path.starts_with('/')) return false;
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });

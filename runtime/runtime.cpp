@@ -68,10 +68,15 @@ void Runtime::pause(std::chrono::milliseconds length) { console_.pause(length); 
 
 plat::Key Runtime::waitKey() { return nextKey(console_); }
 
+plat::Console::DeviceWait Runtime::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
+    return console_.awaitDevice(fd, events, until);
+}
+
 std::string Runtime::inputLine() {
     plat::TextScreen& s = screen();
     const bool wasVisible = s.cursorVisible();
     s.setCursorVisible(true);
+    console_.lineFollows();
     std::string line;
     for (;;) {
         plat::Key k = nextKey(console_);

@@ -19,9 +19,13 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-double valueOfText(std::string_view s) {
+double valueOfText(std::string_view typed) {
+    // Blanks count nowhere, in the number or before it: "1 2" is 12.
+    std::string kept;
+    for (char c : typed)
+        if (c != ' ' && c != '\t' && c != '\n') kept += c;
+    const std::string_view s = kept;
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
 

@@ -10,3 +10,13 @@ root_prefix() {
         return 1
     fi
 }
+
+# The words as a command to run as root, for a message: with sudo where it
+# is installed, else with su -c.
+as_root_hint() {
+    if command -v sudo >/dev/null; then
+        echo "sudo $*"
+    else
+        echo "su -c '$*'"
+    fi
+}

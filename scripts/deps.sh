@@ -41,14 +41,15 @@ for p in "${PACKAGES[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+install_hint=$(as_root_hint apt-get install --no-install-recommends "${missing[@]}")
 if ! root_prefix; then
-    echo "Missing Debian packages; install them with: sudo apt-get install ${missing[*]}" >&2
+    echo "Missing Debian packages; install them with: $install_hint" >&2
     exit 1
 fi
 echo "Installing missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${AS_ROOT[@]}" apt-get update -q || true
 if ! "${AS_ROOT[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-    echo "apt-get could not install them; install them with: sudo apt-get install ${missing[*]}" >&2
+    echo "apt-get could not install them; install them with: $install_hint" >&2
     exit 1
 fi

@@ -1,5 +1,7 @@
 #include "os/descriptor.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 
 namespace plat {
@@ -12,6 +14,21 @@ Descriptor aboveStdio(int fd) {
     low.reset();
     errno = error;
     return Descriptor(moved);
+}
+
+int fillClosedStdio() {
+    int closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        closed |= 1 << fd;
+        // The lowest number free is this one: those below it are open by now.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null > fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    return closed;
 }
 
 }  // namespace plat

@@ -1,15 +1,21 @@
 #include "os/process.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <ctime>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +111,41 @@ private:
 std::atomic<pid_t> running[4];
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
+// Whether the program has ended, left for its wait to reap; async-signal-safe.
+bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+// The signal to the program's process group, or to the program alone when it
+// has left its group; async-signal-safe.
+void signalGroup(pid_t pid, int sig) {
+    if (::kill(-pid, sig) != 0 && errno == ESRCH) ::kill(pid, sig);
+}
+
+std::int64_t millisecondsNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// This process's environment with each NAME=VALUE of settings in place of NAME.
+std::vector<char*> environmentWith(const std::vector<std::string>& settings) {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        bool replaced = false;
+        for (const std::string& setting : settings) {
+            const std::size_t eq = setting.find('=');
+            if (entry.size() > eq && entry.substr(0, eq + 1) == std::string_view(setting).substr(0, eq + 1)) replaced = true;
+        }
+        if (!replaced) env.push_back(*e);
+    }
+    for (const std::string& setting : settings) env.push_back(const_cast<char*>(setting.c_str()));
+    env.push_back(nullptr);
+    return env;
+}
+
 void track(pid_t pid) {
     waysOut::addHook(endChildPrograms);
     for (auto& slot : running) {
@@ -133,7 +174,9 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attr_, &none);
         posix_spawnattr_setsigdefault(&attr_, &waysOut::defaultInStartedPrograms());
-        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A group of its own, so that ending it ends what it started too.
+        posix_spawnattr_setpgroup(&attr_, 0);
+        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&actions_);
@@ -167,31 +210,57 @@ StartResult execProgram(const std::string& program) {
     });
 }
 
-ChildProgram ChildProgram::start(const std::vector<std::string>& words, const ChildStreams& streams) {
+ChildProgram ChildProgram::start(const std::vector<std::string>& words, const ChildStreams& streams,
+                                 const std::vector<std::string>& settings) {
     const SpawnSetup setup(streams);
+    const std::vector<char*> env = environmentWith(settings);
     ChildProgram child;
-    // Signals wait until the program is known to endChildPrograms.
-    const SignalsHeld held;
-    child.failure_ = startFirstFound(words, [&](const char* path, char* const* argv) {
-        return ::posix_spawn(&child.pid_, path, setup.actions(), setup.attr(), argv, environ);
-    });
-    if (child.failure_.found && child.failure_.error == 0)
-        track(child.pid_);
-    else
-        child.pid_ = -1;
+    {
+        // Signals wait until the program is known to endChildPrograms.
+        const SignalsHeld held;
+        child.failure_ = startFirstFound(words, [&](const char* path, char* const* argv) {
+            return ::posix_spawn(&child.pid_, path, setup.actions(), setup.attr(), argv, env.data());
+        });
+        if (child.failure_.found && child.failure_.error == 0)
+            track(child.pid_);
+        else
+            child.pid_ = -1;
+    }
+#ifdef SYS_pidfd_open
+    if (child.running()) child.endedFd_ = aboveStdio(static_cast<int>(::syscall(SYS_pidfd_open, child.pid_, 0)));
+#endif
     return child;
 }
 
 ChildProgram::ChildProgram(ChildProgram&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), failure_(other.failure_) {}
+    : pid_(std::exchange(other.pid_, -1)), endedFd_(std::move(other.endedFd_)), failure_(other.failure_) {}
 
 ChildProgram& ChildProgram::operator=(ChildProgram&& other) noexcept {
     if (this != &other) {
         if (running()) wait();
         pid_ = std::exchange(other.pid_, -1);
+        endedFd_ = std::move(other.endedFd_);
         failure_ = other.failure_;
     }
     return *this;
+}
+
+bool ChildProgram::ended() const { return running() && hasEnded(pid_); }
+
+int ChildProgram::end(std::chrono::milliseconds grace) {
+    if (!running()) return -1;
+    signalGroup(pid_, SIGTERM);
+    const std::int64_t until = millisecondsNow() + grace.count();
+    for (std::int64_t left = grace.count(); left > 0 && !hasEnded(pid_); left = until - millisecondsNow()) {
+        pollfd done{endedFd(), POLLIN, 0};
+        if (endedFd() >= 0)
+            ::poll(&done, 1, static_cast<int>(left));
+        else
+            ::poll(nullptr, 0, static_cast<int>(std::min<std::int64_t>(left, 10)));
+    }
+    // What is left of its group, the program itself included if it ignored SIGTERM.
+    signalGroup(pid_, SIGKILL);
+    return wait();
 }
 
 ChildProgram::~ChildProgram() {
@@ -212,13 +281,29 @@ int ChildProgram::wait() {
     do done = ::waitpid(pid_, &status, 0);
     while (done < 0 && errno == EINTR);
     pid_ = -1;
+    endedFd_.reset();
     return done < 0 ? -1 : status;
 }
 
 void endChildPrograms() noexcept {
     const int saved = errno;
+    bool any = false;
     for (auto& slot : running)
-        if (const pid_t pid = slot.load(); pid > 0) ::kill(pid, SIGTERM);
+        if (const pid_t pid = slot.load(); pid > 0) {
+            signalGroup(pid, SIGTERM);
+            any = true;
+        }
+    if (any) {
+        const std::int64_t until = millisecondsNow() + ChildProgram::EndGrace.count();
+        for (bool left = true; left && millisecondsNow() < until;) {
+            left = false;
+            for (auto& slot : running)
+                if (const pid_t pid = slot.load(); pid > 0 && !hasEnded(pid)) left = true;
+            if (left) ::poll(nullptr, 0, 10);
+        }
+        for (auto& slot : running)
+            if (const pid_t pid = slot.load(); pid > 0) signalGroup(pid, SIGKILL);
+    }
     errno = saved;
 }
 

@@ -1,5 +1,6 @@
 // A printer that is a command reading the bytes: the spooler's lp, or what LPT1 names.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -10,13 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "os/write_all.h"
 #include "routes.h"
 #include "text/safe_text.h"
 
 namespace plat {
 
 namespace {
+
+// How often the pipe is looked at while the command reads what it was given.
+constexpr std::chrono::milliseconds ReadCheck{20};
 
 // The start of what the command wrote to its standard error.
 std::string startOfOutput(int fd) {
@@ -26,27 +29,7 @@ std::string startOfOutput(int fd) {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::vector<std::string> splitWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t pos = 0;
-    while (true) {
-        pos = text.find_first_not_of(" \t", pos);
-        if (pos == std::string_view::npos) break;
-        std::size_t end = text.find_first_of(" \t", pos);
-        if (end == std::string_view::npos) end = text.size();
-        words.emplace_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return words;
-}
-
 }  // namespace
-
-OpenedRoute CommandRoute::open(std::string_view commandLine) {
-    const auto words = splitWords(commandLine);
-    if (words.empty()) return {nullptr, PrinterStatus::device(DeviceError::GeneralFailure, "no command after |")};
-    return start(words);
-}
 
 OpenedRoute CommandRoute::start(const std::vector<std::string>& words) {
     std::unique_ptr<CommandRoute> route(new CommandRoute());
@@ -62,6 +45,8 @@ OpenedRoute CommandRoute::start(const std::vector<std::string>& words) {
     if (!readEnd) return failed(errno);
     route->input_ = aboveStdio(writeEnd.release());
     if (!route->input_) return failed(errno);
+    // The write end is this process's own: it need not block.
+    if (::fcntl(route->input_.get(), F_SETFL, O_NONBLOCK) < 0) return failed(errno);
     // Its standard error is kept for the message; without a memory file it is dropped.
     route->childErr_ = aboveStdio(::memfd_create("printer-stderr", MFD_CLOEXEC));
 
@@ -74,52 +59,75 @@ OpenedRoute CommandRoute::start(const std::vector<std::string>& words) {
 }
 
 CommandRoute::~CommandRoute() {
-    if (child_.running()) awaitCommand();
+    if (!child_.running()) return;
+    Patience patience(plainWait(), printerTimeout());
+    awaitCommand(patience);
 }
 
-PrinterStatus CommandRoute::write(std::string_view bytes) {
+PrinterStatus CommandRoute::write(std::string_view bytes, Patience& patience) {
     if (!input_) return PrinterStatus::device(DeviceError::GeneralFailure, "the printer is not open");
-    const WriteResult result = writeAll(input_.get(), bytes);
+    const PatientWrite written = writePatiently(input_.get(), bytes, patience);
+    if (written.stall != Patience::Result::Ready) {
+        jobLost_ = true;
+        input_.reset();
+        child_.end();
+        return gaveUp(written.stall, patience);
+    }
+    const WriteResult& result = written.result;
     if (result.ok()) return PrinterStatus::success();
     if (result.error == EPIPE && child_.running()) {
-        const int status = awaitCommand();
+        const ProgramEnd end = awaitCommand(patience);
         jobLost_ = true;
-        return PrinterStatus::device(DeviceError::WriteFault, program_ + " stopped reading: " + commandOutcome(status));
+        if (end.stall != Patience::Result::Ready) return gaveUp(end.stall, patience);
+        return PrinterStatus::device(DeviceError::WriteFault, program_ + " stopped reading: " + commandOutcome(end.status));
     }
     return PrinterStatus::device(deviceErrorFor(result.error), std::strerror(result.error));
 }
 
-PrinterStatus CommandRoute::close() {
+PrinterStatus CommandRoute::close(Patience& patience) {
     if (std::exchange(jobLost_, false))
         return PrinterStatus::device(DeviceError::WriteFault, "the job was cut short");
     if (!child_.running()) return PrinterStatus::success();
-    const int status = awaitCommand();
+    const ProgramEnd end = awaitCommand(patience);
+    if (end.stall != Patience::Result::Ready) return gaveUp(end.stall, patience);
     const bool unread = std::exchange(jobLost_, false);
-    const bool printed = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const std::string outcome = commandOutcome(status);
+    const bool printed = end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+    const std::string outcome = commandOutcome(end.status);
     if (!printed) return PrinterStatus::device(DeviceError::WriteFault, "the job was not accepted: " + outcome);
     // Ended well, but without the end of the job.
     if (unread) return PrinterStatus::device(DeviceError::WriteFault, program_ + " stopped reading: " + outcome);
     return PrinterStatus::success();
 }
 
-bool CommandRoute::leftUnread() {
-    while (true) {
+PrinterStatus CommandRoute::gaveUp(Patience::Result stall, const Patience& patience) {
+    childErr_.reset();
+    return patience.gaveUp(stall, program_ + " was ended");
+}
+
+Patience::Result CommandRoute::awaitRead(Patience& patience) {
+    for (int last = -1;;) {
         int left = 0;
-        if (::ioctl(input_.get(), FIONREAD, &left) < 0 || left == 0) return false;
+        if (::ioctl(input_.get(), FIONREAD, &left) < 0 || left == 0) return Patience::Result::Ready;
         // With nobody left to read, the pipe says so with POLLERR.
         pollfd pipe{input_.get(), 0, 0};
-        if (::poll(&pipe, 1, 20) > 0 && (pipe.revents & POLLERR))
-            return ::ioctl(input_.get(), FIONREAD, &left) < 0 || left > 0;
+        if (::poll(&pipe, 1, 0) > 0 && (pipe.revents & POLLERR)) {
+            if (::ioctl(input_.get(), FIONREAD, &left) < 0 || left > 0) jobLost_ = true;
+            return Patience::Result::Ready;
+        }
+        if (last >= 0 && left < last) patience.progressed();
+        last = left;
+        if (const auto stall = patience.hold(input_.get(), 0, ReadCheck); stall != Patience::Result::Ready)
+            return stall;
     }
 }
 
-int CommandRoute::awaitCommand() {
+ProgramEnd CommandRoute::awaitCommand(Patience& patience) {
     if (input_) {
-        if (leftUnread()) jobLost_ = true;
+        const Patience::Result stall = awaitRead(patience);
         input_.reset();
+        if (stall != Patience::Result::Ready) return {child_.end(), stall};
     }
-    return child_.wait();
+    return awaitProgram(child_, patience);
 }
 
 std::string CommandRoute::commandOutcome(int waitStatus) {

@@ -1,49 +1,22 @@
 #include "printer/pitch_store.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "os/descriptor.h"
 #include "os/replacement_file.h"
+#include "os/state_folder.h"
 
 namespace plat {
 
-namespace {
-
-// The folders of the path, made one by one, new ones for the user alone.
-int makeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) < 0 && errno != EEXIST) return errno;
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::optional<std::string> pitchStatePath(std::string_view queue) {
-    std::string base;
-    // A relative XDG_STATE_HOME is no folder at all, as the XDG rules say.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') {
-            const passwd* user = ::getpwuid(::getuid());
-            home = user ? user->pw_dir : nullptr;
-        }
-        if (!home || home[0] != '/') return std::nullopt;
-        base = std::string(home) + "/.local/state";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::optional<std::string> base = stateHome();
+    if (!base) return std::nullopt;
     const std::string name = queue.empty() ? "default-queue.pitch" : "queue-" + std::string(queue) + ".pitch";
-    return base + "/mnemovar/" + name;
+    return *base + "/mnemovar/" + name;
 }
 
 std::string formatPitch(PrinterPitch pitch) {
@@ -86,7 +59,7 @@ StoredPitch readPitch(const std::string& path) {
 }
 
 int storePitch(const std::string& path, PrinterPitch pitch) {
-    if (const int e = makeFolders(path)) return e;
+    if (const int e = makeFoldersFor(path)) return e;
     return replaceFile(path, formatPitch(pitch), 0600);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "os/ways_out.h"
+#include "printer/setting.h"
 #include "routes.h"
 
 namespace plat {
@@ -11,10 +12,15 @@ namespace plat {
 namespace {
 
 // The route a value of LPT1 names, opened.
-OpenedRoute openRoute(std::string_view setting) {
-    if (setting.empty() || setting.starts_with("lp:")) return SpoolerRoute::open(setting);
-    if (setting.front() == '|') return CommandRoute::open(setting.substr(1));
-    return DeviceRoute::open(std::string(setting));
+OpenedRoute openRoute(std::string_view value) {
+    const PrinterSetting setting = parseSetting(value);
+    if (!setting.unusable.empty()) return {nullptr, PrinterStatus::device(DeviceError::GeneralFailure, setting.unusable)};
+    switch (setting.route) {
+    case PrinterSetting::Route::Spooler: return SpoolerRoute::open(setting.queue);
+    case PrinterSetting::Route::Command: return CommandRoute::start(setting.words);
+    case PrinterSetting::Route::Device: break;
+    }
+    return DeviceRoute::open(setting.path);
 }
 
 }  // namespace
@@ -27,15 +33,14 @@ PrinterPort PrinterPort::open() {
 PrinterPort PrinterPort::open(std::string_view setting) {
     // A reader that went away must give EPIPE, not end the program.
     waysOut::writeFailuresAreErrors();
-    PrinterPort port(setting.empty() ? "printer LPT1 (default queue)"
-                                     : "printer LPT1 (" + std::string(setting) + ")");
+    PrinterPort port(printerName(setting));
     OpenedRoute opened = openRoute(setting);
     port.openStatus_ = port.named(std::move(opened.status));
     if (port.openStatus_.ok()) port.route_ = std::move(opened.route);
     return port;
 }
 
-PrinterPort::PrinterPort(std::string prefix) : prefix_(std::move(prefix)) {}
+PrinterPort::PrinterPort(std::string prefix) : prefix_(std::move(prefix)), timeout_(printerTimeout()) {}
 PrinterPort::PrinterPort(PrinterPort&& other) noexcept = default;
 PrinterPort& PrinterPort::operator=(PrinterPort&& other) noexcept = default;
 PrinterPort::~PrinterPort() = default;
@@ -45,16 +50,18 @@ PrinterStatus PrinterPort::named(PrinterStatus status) const {
     return status;
 }
 
-PrinterStatus PrinterPort::write(std::string_view bytes) {
+PrinterStatus PrinterPort::write(std::string_view bytes, PrinterWait& wait) {
     if (!openStatus_.ok()) return openStatus_;
     if (!route_) return named(PrinterStatus::device(DeviceError::GeneralFailure, "the printer is not open"));
-    return named(route_->write(bytes));
+    Patience patience(wait, timeout_);
+    return named(route_->write(bytes, patience));
 }
 
-PrinterStatus PrinterPort::close() {
+PrinterStatus PrinterPort::close(PrinterWait& wait) {
     if (!openStatus_.ok()) return openStatus_;
     if (!route_) return PrinterStatus::success();
-    PrinterStatus status = route_->close();
+    Patience patience(wait, timeout_);
+    PrinterStatus status = route_->close(patience);
     route_.reset();
     return named(std::move(status));
 }

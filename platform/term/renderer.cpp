@@ -549,6 +549,7 @@ void Renderer::setTerminal(const vt::Terminal& terminal) {
 }
 
 void Renderer::invalidate() {
+    noticeShown_ = false;  // nor the notice, if it was up
     shown_.valid = false;
     shown_.curRow = shown_.curCol = 0;
     shown_.sgrFg = Shown::SgrUnknown;
@@ -567,6 +568,7 @@ void Renderer::screenErased() {
 }
 
 void Renderer::setTerminalSize(int rows, int cols) {
+    if (noticeShown_ && (rows != termRows_ || cols != termCols_)) invalidate();  // wrapped anew
     termRows_ = rows;
     termCols_ = cols;
 }

@@ -15,9 +15,11 @@ void TextScreen::setWidth(int width) {
 
 void TextScreen::clear() {
     cells_.fill(Cell{' ', colour_});
+    continues_.fill(false);
     row_ = col_ = 1;
     parked_ = false;
     ++revision_;
+    ++clears_;
 }
 
 void TextScreen::locate(int row, int col) {
@@ -33,6 +35,8 @@ void TextScreen::scrollUp() {
     std::copy(cells_.begin() + MaxCols, cells_.begin() + (Rows - 1) * MaxCols, cells_.begin());
     std::fill(cells_.begin() + (Rows - 2) * MaxCols, cells_.begin() + (Rows - 1) * MaxCols,
               Cell{' ', 0});
+    std::copy(continues_.begin() + 1, continues_.begin() + (Rows - 1), continues_.begin());
+    continues_[Rows - 2] = false;
     ++scrolls_;
 }
 
@@ -49,10 +53,12 @@ void TextScreen::newLine() {
 }
 
 void TextScreen::put(std::uint8_t ch) {
-    if (parked_) {
+    const bool wraps = parked_;
+    if (wraps) {
         if (row_ == Rows) return;  // the footer row does not wrap
         newLine();
     }
+    if (col_ == 1) continues_[static_cast<std::size_t>(row_ - 1)] = wraps;
     cells_[index(row_, col_)] = Cell{ch, colour_};
     if (col_ == width_) {
         parked_ = true;

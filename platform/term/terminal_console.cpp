@@ -1,5 +1,6 @@
 #include "term/terminal_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -23,19 +24,12 @@ namespace {
 // ESC counts as the Escape key.
 constexpr int EscapeWaitMs = 50;
 
-// A terminal without cursor addressing (TERM=dumb, a printing terminal)
-// cannot show the screen at all.
-void requireCursorAddressing(const vt::Terminal& terminal) {
-    if (!terminal.canAddressCursor())
-        throw TerminalFailed("this terminal (TERM=" + terminal.name() + ") cannot place the cursor", 0);
-}
-
 }  // namespace
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
+    // Whether the terminal can show the screen at all is asked before (display.h).
     const vt::Terminal terminal = vt::Terminal::describe(std::getenv("TERM"));
-    requireCursorAddressing(terminal);
     const std::string codeset = localeCodeset();
     renderer_.setTerminal(terminal);
     renderer_.setEncoder(GlyphEncoder(codeset, terminal));
@@ -76,9 +70,11 @@ void TerminalConsole::handleEvents() {
         frame_ += renderer_.terminal().clearAll();
         renderer_.screenErased();
     }
-    if (events & tty::Continued) {
-        tty::resume();
+    // Continued in the background, the program leaves the terminal alone
+    // until it is brought back (its next read of the keyboard stops it).
+    if ((events & tty::Continued) && tty::resume()) {
         updateSize();
+        frame_.clear();  // made for a terminal that has been set up afresh since
         renderer_.invalidate();
     }
 }
@@ -90,6 +86,7 @@ void TerminalConsole::send(std::string& out) {
 }
 
 void TerminalConsole::draw() {
+    if (!tty::active()) return;  // the terminal is another job's now
     if (screen_.revision() == drawnRevision_ && frame_.empty()) return;  // nothing new
     drawnRevision_ = screen_.revision();
     renderer_.render(screen_, frame_);
@@ -97,6 +94,10 @@ void TerminalConsole::draw() {
 }
 
 void TerminalConsole::beep() {
+    // One bell for what one read of the keyboard brought, however many keys
+    // were refused (a paste past the end of a line).
+    if (beeped_) return;
+    beeped_ = true;
     // The screen as it is now, then the bell; both go out with the next frame,
     // so a beep and the note after it take one write.
     drawnRevision_ = screen_.revision();
@@ -121,21 +122,34 @@ void TerminalConsole::take(std::vector<KeyEvent>& events) {
 
 void TerminalConsole::readInput(bool wait) {
     if (ended_) return;
-    if (tty::eventsPending()) handleEvents();
-    if (!wait) {
-        pollfd in{in_, POLLIN, 0};
-        if (poll(&in, 1, 0) <= 0) {
+    // A notice that came while the program was busy: what it changed is
+    // drawn before any wait.
+    if (tty::eventsPending()) {
+        handleEvents();
+        if (wait) return;
+    }
+    // Keys come through the program's own description of the terminal, whose
+    // blocking read a signal's notice ends (tty.h); any other input is read
+    // once poll() says it has something, the notices polled beside it.
+    const int own = tty::keyboardFd();
+    const int from = own >= 0 ? own : in_;
+    if (!wait || own < 0) {
+        pollfd fds[2] = {{from, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+        if (poll(fds, wait ? 2 : 1, wait ? -1 : 0) <= 0 || fds[0].revents == 0) {
             moreInput_ = false;
+            if (wait && tty::eventsPending()) handleEvents();
             return;
         }
     }
     std::vector<KeyEvent> events;
     char buf[512];
     for (;;) {
-        // Waiting for a key is this read: a signal's notice ends it (EAGAIN).
-        ssize_t n = ::read(in_, buf, sizeof buf);
+        ssize_t n = ::read(from, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
+            // After a frame went out a bell may sound again; the pieces of a
+            // paste, read with no frame between them, share one.
+            if (frame_.empty()) beeped_ = false;
             // A full buffer: more of a paste may be waiting behind it.
             moreInput_ = static_cast<size_t>(n) == sizeof buf;
             decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
@@ -147,7 +161,7 @@ void TerminalConsole::readInput(bool wait) {
                 return;
             }
             // The rest of a sequence follows at once.
-            pollfd more{in_, POLLIN, 0};
+            pollfd more{from, POLLIN, 0};
             if (poll(&more, 1, EscapeWaitMs) > 0) continue;
             decoder_.flush(events);
             take(events);
@@ -155,12 +169,15 @@ void TerminalConsole::readInput(bool wait) {
         }
         moreInput_ = false;
         if (n < 0 && errno == EAGAIN) {
+            // A notice: taken, and the caller draws.
+            if (tty::eventsPending()) break;
             if (!wait) return;
-            // A notice, or an input that does not block by itself: the notice
-            // is taken and the caller draws; else wait for the input here.
+            // A notice already taken left the reads non-blocking; or the
+            // input was given so: wait for it here.
             tty::readsBlockAgain();
             if (tty::eventsPending()) break;
-            pollfd fds[2] = {{in_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+            if (own >= 0) continue;
+            pollfd fds[2] = {{from, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
             poll(fds, 2, -1);
             if (tty::eventsPending()) break;
             continue;
@@ -206,6 +223,29 @@ void TerminalConsole::pause(std::chrono::milliseconds length) {
         pollfd wake{tty::wakeFd(), POLLIN, 0};
         if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0 || tty::eventsPending())
             handleEvents();
+    }
+}
+
+Console::DeviceWait TerminalConsole::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
+    using clock = std::chrono::steady_clock;
+    const auto typedBefore = static_cast<std::ptrdiff_t>(keys_.size());
+    for (;;) {
+        draw();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
+        if (left.count() <= 0) return DeviceWait::TimedOut;
+        const int keyboard = tty::keyboardFd() >= 0 ? tty::keyboardFd() : in_;
+        pollfd fds[3] = {{fd, events, 0}, {tty::wakeFd(), POLLIN, 0}, {ended_ ? -1 : keyboard, POLLIN, 0}};
+        const int ready = poll(fds, 3, static_cast<int>(left.count()));
+        if (tty::eventsPending()) handleEvents();
+        if (ready > 0 && fds[2].revents != 0) {
+            // Typed while it waits: an Escape gives up, any other key does nothing.
+            readInput(false);
+            const auto typed = keys_.begin() + typedBefore;
+            const bool escape = std::any_of(typed, keys_.end(), [](const Key& k) { return k.is(Key::Escape); });
+            keys_.erase(typed, keys_.end());
+            if (escape) return DeviceWait::Escape;
+        }
+        if (ready > 0 && fd >= 0 && fds[0].revents != 0) return DeviceWait::Ready;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,7 +28,11 @@ termios raw_{};
 volatile std::sig_atomic_t active_ = 0;
 std::atomic<int> events_{0};
 int wake_[2] = {-1, -1};
-int inFlags_ = -1;  // the input's file status flags before set-up; -1: not known
+// The program's own file description of the terminal, to read keys from, and
+// its file status flags; -1: none. The one the program was given is shared
+// with the shell and every other program on the terminal, and its flags with it.
+int keys_ = -1;
+int keysFlags_ = -1;
 
 // Made before any handler is installed, so the handlers only write them: the
 // set-up; colours and modes back with the cursor shown, with or without the
@@ -42,13 +47,32 @@ void notify(int event) {
     [[maybe_unused]] ssize_t r = ::write(wake_[1], &c, 1);
     // A read of the keyboard that blocks returns EAGAIN instead, also one
     // already waiting: it is restarted after the handler and finds O_NONBLOCK.
-    // A continue comes with the terminal put back by the stop; the program is
-    // in the foreground again and sets it up at once.
-    if ((active_ || event == Continued) && inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_ | O_NONBLOCK);
+    if (keys_ >= 0) fcntl(keys_, F_SETFL, keysFlags_ | O_NONBLOCK);
     errno = saved;
 }
 
+// Opens the terminal on fd anew, for reading keys: a file description of the
+// program's own, whose flags nobody else sees. -1 when it cannot.
+int openOwnDescription(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int own = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat given {}, opened {};
+    if (own >= 0 && fstat(fd, &given) == 0 && fstat(own, &opened) == 0 && S_ISCHR(opened.st_mode) &&
+        opened.st_rdev == given.st_rdev)
+        return own;
+    if (own >= 0) ::close(own);
+    return -1;
+}
+
+// A stop can be followed by a continue in the background (the shell's bg):
+// the terminal then belongs to another job and is left alone.
+bool inForeground() {
+    const pid_t foreground = tcgetpgrp(inFd_);
+    return foreground < 0 || foreground == getpgrp();
+}
+
 void enter() {
+    if (haveSaved_ && !inForeground()) return;
     active_ = 1;
     if (haveSaved_) tcsetattr(inFd_, TCSAFLUSH, &raw_);
     writeAll(outFd_, setup_);
@@ -57,7 +81,6 @@ void enter() {
 void restoreNow(bool belowScreen) {
     if (!active_) return;
     active_ = 0;
-    readsBlockAgain();  // the terminal is shared: leave it blocking as it was
     writeAll(outFd_, belowScreen ? restoreBelow_ : restore_);
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
@@ -101,7 +124,13 @@ void setup(int inFd, int outFd, const vt::Terminal& terminal) {
         restoreBelow_ = restore_ + belowScreen_;
     }
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-    if (inFlags_ < 0) inFlags_ = fcntl(inFd, F_GETFL);
+    if (keys_ < 0 && isatty(inFd)) {
+        keys_ = openOwnDescription(inFd);
+        if (keys_ >= 0 && (keysFlags_ = fcntl(keys_, F_GETFL)) < 0) {
+            ::close(keys_);
+            keys_ = -1;
+        }
+    }
     if (!haveSaved_ && isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
         haveSaved_ = true;
         raw_ = saved_;
@@ -127,10 +156,13 @@ void restore(bool belowScreen) {
     restoreNow(belowScreen);
 }
 
-void resume() {
+bool resume() {
     SignalsHeld held;
     enter();
+    return active_;
 }
+
+bool active() { return active_; }
 
 void moveBelowScreen() { writeAll(outFd_, belowScreen_); }
 
@@ -145,8 +177,10 @@ int wakeFd() { return wake_[0]; }
 
 bool eventsPending() { return events_.load() != 0; }
 
+int keyboardFd() { return keys_; }
+
 void readsBlockAgain() {
-    if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);
+    if (keys_ >= 0) fcntl(keys_, F_SETFL, keysFlags_);
 }
 
 }  // namespace plat::tty

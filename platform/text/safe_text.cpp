@@ -1,6 +1,9 @@
 #include "text/safe_text.h"
 
+#include <cctype>
 #include <cstdint>
+
+#include <langinfo.h>
 
 #include "text/cp437.h"
 #include "text/encoding.h"
@@ -30,11 +33,27 @@ std::string nulEscaped(std::string_view text) {
     return out;
 }
 
-// Characters that are valid UTF-8 are kept or replaced whole; a byte that
-// is not is judged alone.
+// Whether the locale's character set is UTF-8; otherwise each byte is a
+// character of its own, and 0x80-0x9F are the C1 controls.
+bool utf8Locale() {
+    std::string plain;
+    for (const char* c = nl_langinfo(CODESET); c && *c; ++c)
+        if (*c != '-' && *c != '_') plain += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return plain == "UTF8";
+}
+
+// In UTF-8, characters that are valid are kept or replaced whole and a byte
+// that is not is judged alone; in any other character set every byte is.
 std::string forNote(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    if (!utf8Locale()) {
+        for (const char ch : text) {
+            const auto c = static_cast<std::uint8_t>(ch);
+            out += isControlCode(c) || isC1(c) ? '?' : ch;
+        }
+        return out;
+    }
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const auto u = nextUtf8(text, pos);

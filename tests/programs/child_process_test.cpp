@@ -8,7 +8,6 @@
 #include "support/process_checks.h"
 #include "support/scoped_env.h"
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -40,21 +39,6 @@ protected:
     const fs::path dir = temp.path();
 };
 
-// Where a descriptor of a process leads: a path, "pipe:" or "closed".
-std::string target(pid_t pid, int fd) {
-    std::error_code ec;
-    const std::string t = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
-    if (ec) return "closed";
-    return t.rfind("pipe:", 0) == 0 ? "pipe:" : t;
-}
-
-std::string command(pid_t pid) { return testing_support::readFile("/proc/" + std::to_string(pid) + "/comm"); }
-
-// Until the child has become the program it runs.
-void awaitExec(pid_t pid, const std::string& name) {
-    testing_support::eventually([&] { return command(pid) == name + "\n"; }, 5s);
-}
-
 TEST_F(ChildProcessTest, StandardStreamsGoWhereAsked) {
     const fs::path out = dir / "out.txt";
     const fs::path mine = dir / "mine.txt";
@@ -84,11 +68,11 @@ TEST_F(ChildProcessTest, StandardStreamsGoWhereAsked) {
         o.out = c.out;
         o.err = c.err;
         ChildProcess child(o);
-        awaitExec(child.pid(), "sleep");
+        ASSERT_TRUE(testing_support::becameProgram(child.pid(), "sleep"));
         for (int fd = 0; fd < 3; ++fd) {
             std::string expected = c.targets[static_cast<std::size_t>(fd)];
             if (expected[0] == '@') expected = dir.string() + expected.substr(1);
-            EXPECT_EQ(target(child.pid(), fd), expected) << "descriptor " << fd;
+            EXPECT_EQ(testing_support::descriptorTarget(child.pid(), fd), expected) << "descriptor " << fd;
         }
         child.end();
         child.readPipes();
@@ -222,12 +206,8 @@ TEST_F(ChildProcessTest, ChildHasOnlyItsStandardStreamsOpen) {
     o.err = Stream::pipe();
     ChildProcess child(o);
     ::close(leaked);
-    awaitExec(child.pid(), "sleep");
-    std::vector<std::string> open;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(child.pid()) + "/fd"))
-        open.push_back(entry.path().filename().string());
-    std::sort(open.begin(), open.end());
-    EXPECT_EQ(open, (std::vector<std::string>{"0", "1", "2"}));
+    ASSERT_TRUE(testing_support::becameProgram(child.pid(), "sleep"));
+    EXPECT_EQ(testing_support::openDescriptors(child.pid()), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(ChildProcessTest, FileSizeLimitFailsTheWriteWithoutASignal) {

@@ -173,7 +173,8 @@ TEST_F(ElitepitchTest, FailedOpenLeavesScreenAndPrinterAlone) {
     ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
     fs::create_directories(dir / "unreadable/mnemovar/default-queue.pitch");
     const std::vector<Case> cases = {
-        {"missing folder", (dir / "missing/lpt1.prn").string(), "002", {}},
+        {"missing folder", (dir / "missing/lpt1.prn").string(), "003", {}},
+        {"missing device", "/dev/mnemovar-no-such-printer", "002", {}},
         {"file as folder", (dir / "plain/lpt1.prn").string(), "003", {}},
         {"links that point at each other", (dir / "loop-a").string(), "003", {}},
         {"name longer than the system takes", (dir / std::string(NAME_MAX + 1, 'n')).string(), "003", {}},
@@ -227,26 +228,71 @@ TEST_F(ElitepitchTest, PrinterFailureComesAfterTheLinesAbove) {
         std::string number;
         EnvChanges env;
         std::optional<rlim_t> room;  // on disk, for the printer file
+        std::string defaultQueue = "system default destination: office";  // what lpstat -d says
     };
     script("refuses.sh", "cat > /dev/null\necho 'queue disabled' >&2\nexit 1\n");
+    const fs::path pidFile = dir / "printer.pid";
+    script("reads-then-waits.sh", "echo $$ > " + pidFile.string() + "\ncat > /dev/null\nexec sleep 60\n");
+    // The spooler knows the queue office, and says what the case says of its default queue.
+    fs::create_directories(dir / "bin");
+    const EnvChanges soon = {{"LPT1_TIMEOUT", "0.3"}};
     const std::vector<Case> cases = {
         {"out of paper", "/dev/full", "159", {}, std::nullopt},
         {"printer file at the size limit", printerFile.string(), "159", {}, 1},
         {"command that does not read", "|false", "160", {}, std::nullopt},
         {"command that refuses the job", "|" + (dir / "refuses.sh").string(), "160", {}, std::nullopt},
+        {"command that never reads", testing_support::stuckPrinterCommand(dir / "stuck.sh", pidFile), "152", soon,
+         std::nullopt},
+        {"command that reads all, then waits", "|" + (dir / "reads-then-waits.sh").string(), "152", soon, std::nullopt},
+        {"queue that is not there", "lp:nowhere", "152", {}, std::nullopt},
+        {"no default queue", std::nullopt, "152", {}, std::nullopt, "no system default destination"},
         {"printer's pitch that cannot be kept", std::nullopt, "002",
          {{"XDG_STATE_HOME", "/proc/self/mnemovar-test"}}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        fs::remove(pidFile);
+        testing_support::writeScript(dir / "bin/lpstat", "case $1 in\n"
+                                                         "-d) echo '" + c.defaultQueue + "' ;;\n"
+                                                         "-e) echo office ;;\n"
+                                                         "esac\n");
         EnvChanges env = c.env;
         env.emplace_back("LPT1", c.lpt1);
+        env.emplace_back("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
         ProcessOptions o = elitepitch(env);
         o.fileSizeLimit = c.room;
         const auto result = run(o);
         EXPECT_EQ(result.out, lineEnds(24) + report(c.number, "0000:0051"));
         EXPECT_EQ(result.exitCode, std::stoi(c.number));
+        // A printer command given up on is ended with the run.
+        if (fs::exists(pidFile)) {
+            const pid_t printer = testing_support::notedPid(pidFile);
+            EXPECT_TRUE(testing_support::processEnded(printer));
+            if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
+        }
     }
+}
+
+// A FIFO whose reader reads nothing takes the bytes until it is full; a
+// full one is not ready once LPT1_TIMEOUT has passed.
+TEST_F(ElitepitchTest, PrinterThatTakesNothingIsNotReadyAfterTheTimeout) {
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = run(elitepitch({{"LPT1", fifo.string()}, {"LPT1_TIMEOUT", "0.5"}}));
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(filler);
+    ::close(reader);
+    EXPECT_EQ(result.out, lineEnds(24) + report("152", "0000:0051"));
+    EXPECT_EQ(result.exitCode, 152);
+    EXPECT_GE(took, std::chrono::milliseconds(500));
 }
 
 // On a spooler queue the printer is a text printer: ESC M sets the pitch it
@@ -255,6 +301,11 @@ TEST_F(ElitepitchTest, TextPrinterKeepsElitePitchAndPrintsNothing) {
     fs::create_directory(dir / "bin");
     writeFile(dir / "bin/lp", "#!/bin/sh\ncat > " + (dir / "job").string() + "\n");
     fs::permissions(dir / "bin/lp", fs::perms::owner_all);
+    // The spooler has both queues.
+    testing_support::writeScript(dir / "bin/lpstat", "case $1 in\n"
+                                                     "-d) echo 'system default destination: office' ;;\n"
+                                                     "-e) echo office ;;\n"
+                                                     "esac\n");
     const EnvChanges spooler = {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")}};
     struct Case {
         std::optional<std::string> lpt1;
@@ -336,25 +387,29 @@ TEST_F(ElitepitchTest, ScreenThatCannotBeWrittenStopsBeforeThePrinter) {
 }
 
 // A break ends the run at once with 255 and no report; any other end comes as
-// that signal. Either way the printer command that was running ends too.
+// that signal. Either way the printer command that was running ends too, one
+// that ignores SIGTERM included.
 TEST_F(ElitepitchTest, BreakEndsTheRunAtOnceWithoutAReport) {
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
-        const fs::path pidFile = dir / ("printer-" + std::to_string(sig) + ".pid");
-        // The printer command never reads, so the run waits at the printer.
-        Child child(elitepitch({{"LPT1", testing_support::stuckPrinterCommand(dir / "stuck.sh", pidFile)}}));
-        ASSERT_EQ(child.readUpTo(48), lineEnds(24));
-        const pid_t printer = testing_support::notedPid(pidFile);
-        ASSERT_GT(printer, 0);
-        child.signal(sig);
-        const auto result = child.finish();
-        const bool isBreak = sig == SIGINT || sig == SIGQUIT;
-        EXPECT_EQ(result.exitCode, isBreak ? 255 : -1);
-        EXPECT_EQ(result.termSignal, isBreak ? 0 : sig);
-        EXPECT_EQ(result.out, lineEnds(24));
-        EXPECT_TRUE(testing_support::processEnded(printer));
-        if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
-    }
+    for (const bool ignoresTerm : {false, true})
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (ignoresTerm ? ", printer ignoring SIGTERM" : ""));
+            const fs::path pidFile = dir / ("printer-" + std::to_string(sig) + ".pid");
+            fs::remove(pidFile);
+            // The printer command never reads, so the run waits at the printer.
+            Child child(elitepitch(
+                {{"LPT1", testing_support::stuckPrinterCommand(dir / "stuck.sh", pidFile, ignoresTerm)}}));
+            ASSERT_EQ(child.readUpTo(48), lineEnds(24));
+            const pid_t printer = testing_support::notedPid(pidFile);
+            ASSERT_GT(printer, 0);
+            child.signal(sig);
+            const auto result = child.finish();
+            const bool isBreak = sig == SIGINT || sig == SIGQUIT;
+            EXPECT_EQ(result.exitCode, isBreak ? 255 : -1);
+            EXPECT_EQ(result.termSignal, isBreak ? 0 : sig);
+            EXPECT_EQ(result.out, lineEnds(24));
+            EXPECT_TRUE(testing_support::processEnded(printer));
+            if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
+        }
 }
 
 }  // namespace

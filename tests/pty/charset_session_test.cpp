@@ -6,10 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "support/ci.h"
 #include "support/mnemovar_session.h"
+#include "support/ci.h"
 #include "support/test_locale.h"
-#include "support/terminals.h"
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -142,41 +141,3 @@ TEST(CharsetSession, DecomposedAccentsAreStoredAsOneCharacter) {
               "Caf\x82?\r\ncr\x8Ame\r\n");
 }
 
-// Terminals whose entries cannot place the cursor: dumb, and a printer's
-// (lpr, from ncurses-term).
-TEST(CharsetSession, TerminalsWithoutCursorAddressingAreToldOnStandardErrorBeforeAnythingIsDrawn) {
-    for (const std::string term : {"dumb", "lpr"}) {
-        SCOPED_TRACE(term);
-        if (!terminalNamed(term).fromEntry())
-            SKIP_UNLESS_CI("no terminfo entry for " + term + " (scripts/deps.sh installs ncurses-term)");
-        PtyOptions o;
-        o.setEnv = {{"TERM", term}};
-        MnemovarSession s("/usr/bin:/bin", true, o);
-        PtySession& t = s.t();
-        ASSERT_TRUE(t.waitForExit());
-        EXPECT_NE(t.exitCode(), 0);
-        EXPECT_EQ(t.output(), "");
-        const std::string err = t.stderrText();
-        EXPECT_NE(err.find("TERM=" + term), std::string::npos) << err;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
-    }
-}
-
-TEST(CharsetSession, TooSmallNoticeIsWrappedAndKeysAreDroppedWithABeep) {
-    MnemovarSession s;
-    ASSERT_TRUE(s.atMenu());
-    PtySession& t = s.t();
-    t.resize(25, 40);
-    ASSERT_TRUE(t.waitFor([&] { return t.rowText(2).starts_with("columns by 25 rows."); }))
-        << t.screenText();
-    EXPECT_EQ(t.rowText(1), "Please make this terminal at least 80   ");
-    // 7 would quit: here it only beeps.
-    const int bells = t.bellCount();
-    s.line("7");
-    ASSERT_TRUE(t.waitFor([&] { return t.bellCount() == bells + 2; })) << t.bellCount();
-    t.pump(200ms);
-    EXPECT_FALSE(t.exited());
-    t.resize(25, 80);
-    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
-    EXPECT_EQ(t.rowText(22).find("7"), std::string::npos) << t.rowText(22);
-}

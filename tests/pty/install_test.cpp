@@ -4,12 +4,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "drill/version.h"
+#include "support/child_process.h"
+#include "support/ci.h"
 #include "support/mnemovar_session.h"
+#include "support/test_locale.h"
 
 namespace fs = std::filesystem;
 using testing_support::MnemovarSession;
@@ -45,7 +50,6 @@ TEST_F(InstallTest, ProgramsSampleAndManualPagesLandUnderThePrefix) {
         {"bin/elitepitch", nullptr, true},
         {"share/mnemovar/TALO.DTA", "data/TALO.DTA", false},
         {"share/doc/mnemovar/LICENSE", "LICENSE", false},
-        {"share/doc/mnemovar/copyright", "LICENSE", false},
         {"share/doc/mnemovar/README.md", "README.md", false},
     };
     for (const Installed& f : files) {
@@ -72,6 +76,39 @@ TEST_F(InstallTest, ManualPagesNameTheVersionAndTheInstalledSample) {
     const std::string sample = (root / "share/mnemovar/TALO.DTA").string();
     EXPECT_NE(page.find("cp " + sample + " ."), std::string::npos);
     EXPECT_EQ(page.find("/usr/local"), std::string::npos);
+}
+
+// man formats the pages without a word from troff in every kind of locale:
+// ASCII (LANG unset, as on a minimal system, or C), UTF-8 and an 8-bit set.
+// Characters without an ASCII form need a fallback there.
+TEST_F(InstallTest, ManualPagesFormatWithoutWarningsInEveryLocale) {
+    if (std::system("command -v man >/dev/null 2>&1") != 0)
+        SKIP_UNLESS_CI("man is missing (Debian package man-db; scripts/deps.sh installs it)");
+    const std::string latin1 = testing_support::builtLocale("en_US", "ISO-8859-1", "en_US.ISO-8859-1");
+    if (latin1.empty()) SKIP_UNLESS_CI("localedef cannot build en_US.ISO-8859-1 (Debian package: locales)");
+    const std::optional<std::string> unset;
+    const struct {
+        const char* name;
+        std::optional<std::string> lang;
+    } locales[] = {{"LANG unset", unset}, {"C", "C"}, {"C.UTF-8", "C.UTF-8"},
+                   {"en_US.ISO-8859-1", "en_US.ISO-8859-1"}};
+    for (const char* page : {"mnemovar.1", "elitepitch.1"}) {
+        for (const auto& locale : locales) {
+            SCOPED_TRACE(std::string(page) + ", " + locale.name);
+            testing_support::ProcessOptions o;
+            o.argv = {"man", "--warnings", "-l", (root / "share/man/man1" / page).string()};
+            o.env = {{"LC_ALL", unset},   {"LC_CTYPE", unset},  {"LC_MESSAGES", unset},
+                     {"LANGUAGE", unset}, {"LANG", locale.lang}, {"LOCPATH", latin1},
+                     {"MANWIDTH", "80"},  {"MANOPT", unset},     {"MANROFFOPT", unset}};
+            o.out = testing_support::Stream::pipe();
+            o.err = testing_support::Stream::pipe();
+            testing_support::ChildProcess man(o);
+            ASSERT_TRUE(man.wait(std::chrono::seconds(60)));
+            EXPECT_EQ(man.exitCode(), 0);
+            EXPECT_EQ(man.stderrText(), "");
+            EXPECT_NE(man.stdoutText().find("NAME"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(InstallTest, SampleIsThreePairsWithCrLfLineEnds) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,15 +81,20 @@ TEST_F(PackageTest, BuiltListedUnpackedAndStarted) {
 
     const std::string list = dpkgDeb("-c '" + deb.string() + "'");
     for (const char* path :
-         {"./usr/bin/mnemovar", "./usr/bin/elitepitch", "./usr/share/man/man1/mnemovar.1",
-          "./usr/share/man/man1/elitepitch.1", "./usr/share/mnemovar/TALO.DTA",
-          "./usr/share/doc/mnemovar/copyright", "./usr/share/doc/mnemovar/README.md"})
+         {"./usr/bin/mnemovar", "./usr/bin/elitepitch", "./usr/share/man/man1/mnemovar.1.gz",
+          "./usr/share/man/man1/elitepitch.1.gz", "./usr/share/mnemovar/TALO.DTA",
+          "./usr/share/doc/mnemovar/copyright", "./usr/share/doc/mnemovar/changelog.gz",
+          "./usr/share/doc/mnemovar/README.md"})
         EXPECT_NE(list.find(std::string(path) + "\n"), std::string::npos) << path << "\n" << list;
     EXPECT_EQ(list.find("/usr/local"), std::string::npos) << list;
+    EXPECT_EQ(list.find("/LICENSE"), std::string::npos) << "the licence is there once, as copyright\n"
+                                                        << list;
 
     const fs::path root = tmp.path() / "root";
     dpkgDeb("-x '" + deb.string() + "' '" + root.string() + "'");
-    const std::string page = readFile(root / "usr/share/man/man1/mnemovar.1");
+    const fs::path log = tmp.path() / "page";
+    EXPECT_TRUE(run("gzip -dc '" + (root / "usr/share/man/man1/mnemovar.1.gz").string() + "'", log));
+    const std::string page = readFile(log);
     EXPECT_NE(page.find("cp /usr/share/mnemovar/TALO.DTA ."), std::string::npos) << page;
     PtyOptions o;
     o.program = (root / "usr/bin/mnemovar").string();
@@ -97,4 +103,23 @@ TEST_F(PackageTest, BuiltListedUnpackedAndStarted) {
     s.line("7");
     ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
     EXPECT_EQ(s.t().exitCode(), 0);
+}
+
+// Debian's own checks: no error and no warning. The package scripts/package.sh
+// builds (MNEMOVAR_DEB) is built with Debian's flags, so it has no remark at
+// all; one packed from a test build lacks their hardening, which lintian notes.
+TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
+    if (!haveTool("lintian")) SKIP_UNLESS_CI("lintian is missing (scripts/deps.sh installs it)");
+    const fs::path log = tmp.path() / "lintian.log";
+    EXPECT_TRUE(run("lintian --fail-on error,warning --display-info '" + deb.string() + "'", log))
+        << readFile(log);
+    const std::string found = readFile(log);
+    const std::string refused = std::getenv("MNEMOVAR_DEB") != nullptr ? "EWI" : "EW";
+    std::string tags;  // the lines of the levels refused: "E: mnemovar: tag ..."
+    std::istringstream lines(found);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 3 && line.compare(1, 2, ": ") == 0 &&
+            refused.find(line[0]) != std::string::npos)
+            tags += line + "\n";
+    EXPECT_EQ(tags, "") << found;
 }

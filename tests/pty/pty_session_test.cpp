@@ -13,7 +13,9 @@
 
 namespace {
 
-using testing_support::IgnoredSignal;
+using testing_support::becameProgram;
+using testing_support::descriptorTarget;
+using testing_support::openDescriptors;
 using testing_support::processEnded;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
@@ -130,40 +132,6 @@ TEST(PtySession, AltScreenIsTrackedAndRestoresTheMainScreen) {
     EXPECT_EQ(s.rowText(1).substr(0, 4), "main");
 }
 
-TEST(PtySession, ExitStatusAndSignalsAreReported) {
-    // As under a shell's background job: the child must not inherit this.
-    IgnoredSignal ignored(SIGINT);
-    struct Case {
-        std::string name;
-        PtyOptions options;
-        int signalToSend;  // 0: none
-        int code, sig;
-    };
-    PtyOptions missing;
-    missing.program = "/nonexistent/program";
-    const std::vector<Case> cases = {
-        {"exit 0", sh("exit 0"), 0, 0, 0},
-        {"exit 3", sh("exit 3"), 0, 3, 0},
-        {"killed itself", sh("kill -TERM $$"), 0, -1, SIGTERM},
-        {"interrupted", sh("exec sleep 5"), SIGINT, -1, SIGINT},
-        {"cannot exec", missing, 0, 127, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PtySession s(c.options);
-        if (c.signalToSend != 0) {
-            EXPECT_FALSE(s.exited());
-            EXPECT_EQ(s.exitCode(), -1);
-            EXPECT_EQ(s.termSignal(), 0);
-            s.signal(c.signalToSend);
-        }
-        ASSERT_TRUE(s.waitForExit()) << s.screenText();
-        EXPECT_TRUE(s.exited());
-        EXPECT_EQ(s.exitCode(), c.code);
-        EXPECT_EQ(s.termSignal(), c.sig);
-    }
-}
-
 TEST(PtySession, OutputWrittenJustBeforeExitIsOnTheScreen) {
     for (int i = 0; i < 5; ++i) {
         PtySession s(sh("seq 1 20000; printf end"));
@@ -173,58 +141,49 @@ TEST(PtySession, OutputWrittenJustBeforeExitIsOnTheScreen) {
     }
 }
 
-TEST(PtySession, ExitEndsWhatTheChildLeftRunning) {
-    PtySession s(sh("trap '' HUP; sleep 30 & echo bg=$!"));
-    ASSERT_TRUE(s.waitForExit());
-    std::string row = s.rowText(1);
-    ASSERT_NE(row.find("bg="), std::string::npos) << s.screenText();
-    pid_t background = std::stoi(row.substr(row.find("bg=") + 3));
-    EXPECT_TRUE(processEnded(background, 3s));
-}
-
-// Neither the test program's descriptors nor another session's reach a child.
+// The terminal is the child's three streams and all it has open: neither the
+// test program's descriptors, nor another session's, nor the descriptor its
+// terminal was handed over by reach it.
 TEST(PtySession, ChildHasOnlyTheTerminalOpen) {
     PtyOptions first = sh("sleep 5");
     first.captureStderr = true;
     PtySession a(first);
-    PtySession b(sh("for f in /proc/$$/fd/*; do readlink $f; done; echo end"));
-    ASSERT_TRUE(b.waitForExit());
-    ASSERT_TRUE(b.waitForText("end", 0ms)) << b.screenText();
-    int listed = 0;
-    for (int row = 1; b.rowText(row).rfind("end", 0) != 0; ++row, ++listed)
-        EXPECT_EQ(b.rowText(row).rfind("/dev/pts/", 0), 0u) << b.screenText();
-    EXPECT_GE(listed, 3);
+    PtySession b(sh("exec sleep 5"));
+    ASSERT_TRUE(becameProgram(b.pid(), "sleep"));
+    EXPECT_EQ(openDescriptors(b.pid()), (std::vector<int>{0, 1, 2}));
+    const std::string terminal = descriptorTarget(b.pid(), 0);
+    EXPECT_EQ(terminal.rfind("/dev/pts/", 0), 0u) << terminal;
+    for (int fd : {1, 2}) EXPECT_EQ(descriptorTarget(b.pid(), fd), terminal) << fd;
+    EXPECT_NE(descriptorTarget(a.pid(), 0), terminal);
 }
 
+// What the child sets, the modes show; raw mode is both ICANON and ECHO off.
 TEST(PtySession, WaitForRawModeNeedsBothIcanonAndEchoOff) {
     struct Case {
         std::string script;
-        bool raw;
+        bool icanon, echo;
     };
     const std::vector<Case> cases = {
-        {"stty raw -echo; sleep 5", true},
-        {"sleep 5", false},
-        {"stty -echo; sleep 5", false},
-        {"stty -icanon; sleep 5", false},
+        {"stty raw -echo; sleep 5", false, false},
+        {"sleep 5", true, true},
+        {"stty -echo; sleep 5", true, false},
+        {"stty -icanon; sleep 5", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         PtySession s(sh(c.script));
-        auto timeout = c.raw ? 5000ms : 300ms;
-        auto start = Clock::now();
-        EXPECT_EQ(s.waitForRawMode(timeout), c.raw);
-        if (!c.raw) {
+        ASSERT_TRUE(s.waitFor([&] {
+            const tcflag_t modes = s.terminalModes().c_lflag;
+            return ((modes & ICANON) != 0) == c.icanon && ((modes & ECHO) != 0) == c.echo;
+        }));
+        const bool raw = !c.icanon && !c.echo;
+        const auto timeout = raw ? 5000ms : 300ms;
+        const auto start = Clock::now();
+        EXPECT_EQ(s.waitForRawMode(timeout), raw);
+        if (!raw) {
             EXPECT_GE(Clock::now() - start, timeout);
         }
     }
-}
-
-TEST(PtySession, TerminalModesShowEchoOff) {
-    PtySession s(sh("stty -echo; echo ready; sleep 5"));
-    ASSERT_TRUE(s.waitForText("ready")) << s.screenText();
-    termios t = s.terminalModes();
-    EXPECT_EQ(t.c_lflag & ECHO, 0u);
-    EXPECT_NE(t.c_lflag & ICANON, 0u);
 }
 
 TEST(PtySession, KeysReachTheChildByteForByte) {

@@ -2,7 +2,9 @@
 // a private cupsd on its own socket, whose default queue is a raw one with the
 // test's own backend (tests/pty/backend/testcapture) writing each job to a
 // file, and a second queue with the Generic PDF driver and the same backend,
-// so that its jobs arrive as the PDF that CUPS made of them.
+// so that its jobs arrive as the PDF that CUPS made of them. CupsPdfTest adds
+// the PDF printer of Debian's printer-driver-cups-pdf, as a user without a
+// printer has it.
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
@@ -85,6 +87,9 @@ protected:
 
     std::string whyItCannotRun() {
         if (::geteuid() != 0) return "starting a CUPS scheduler needs root";
+        if (cupsPdf) {
+            if (const std::string missing = whyCupsPdfCannotRun(); !missing.empty()) return missing;
+        }
         for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp", "cupsreject"}) {
             auto found = findProgram(tool);
             if (!found) return std::string("no ") + tool + " (Debian packages cups, cups-client)";
@@ -102,6 +107,24 @@ protected:
         auto pdftotext = findProgram("pdftotext");
         if (!pdftotext) return "no pdftotext (Debian package poppler-utils)";
         tools["pdftotext"] = *pdftotext;
+        return {};
+    }
+
+    // The PDF printer's backend reads its settings from /etc/cups/cups-pdf.conf
+    // alone: the scheduler runs in a mount namespace of its own, where the
+    // test's settings are mounted there.
+    std::string whyCupsPdfCannotRun() {
+        for (const char* tool : {"unshare", "mount"}) {
+            auto found = findProgram(tool);
+            if (!found) return std::string("no ") + tool + " (Debian packages util-linux, mount)";
+            tools[tool] = *found;
+        }
+        if (!fs::exists(CupsPdfSettings) || !fs::exists(CupsPdfDriver))
+            return "no PDF printer (Debian package printer-driver-cups-pdf)";
+        testing_support::ProcessOptions probe;
+        probe.argv = {tools.at("unshare").string(), "--mount", "true"};
+        testing_support::ChildProcess unshare(probe);
+        if (!unshare.wait(30s) || unshare.exitCode() != 0) return "no mount namespace can be made here";
         return {};
     }
 
@@ -138,6 +161,18 @@ protected:
                    "AccessLog " + d + "/log/access_log\n"
                    "PageLog " + d + "/log/page_log\n"
                    "User lp\nGroup lp\nSystemGroup root\n");
+        if (cupsPdf) {
+            // Debian's settings, with the PDF files (~/PDF there) and the logs in the test's folder.
+            const fs::path backend = dir / "bin/backend/cups-pdf";
+            fs::copy_file(fs::path(serverBin) / "backend/cups-pdf", backend);
+            fs::permissions(backend, fs::perms::owner_all);
+            for (const char* sub : {"pdf-home", "spool/cups-pdf"}) fs::create_directories(dir / sub);
+            writeFile(dir / "etc/cups-pdf.conf", "Out " + d + "/pdf-home/${USER}/PDF\n"
+                                                 "Spool " + d + "/spool/cups-pdf\n"
+                                                 "Log " + d + "/log\n"
+                                                 "Grp root\n"
+                                                 "DecodeHexStrings 1\n");
+        }
     }
 
     // What points a client at this scheduler, and what else could choose a
@@ -198,10 +233,14 @@ protected:
     }
 
     void startScheduler() {
-        cupsd = std::make_unique<testing_support::ChildProcess>(
-            client({tools.at("cupsd").string(), "-f", "-c", (dir / "etc/cupsd.conf").string(), "-s",
-                    (dir / "etc/cups-files.conf").string()},
-                   dir / "log/cupsd.out"));
+        std::vector<std::string> words = {tools.at("cupsd").string(), "-f", "-c", (dir / "etc/cupsd.conf").string(),
+                                          "-s", (dir / "etc/cups-files.conf").string()};
+        if (cupsPdf)
+            words.insert(words.begin(), {tools.at("unshare").string(), "--mount", "--propagation", "private", "sh", "-c",
+                                         tools.at("mount").string() + " --bind \"$0\" " + CupsPdfSettings +
+                                             " && exec \"$@\"",
+                                         (dir / "etc/cups-pdf.conf").string()});
+        cupsd = std::make_unique<testing_support::ChildProcess>(client(words, dir / "log/cupsd.out"));
         const auto deadline = Clock::now() + 30s;
         for (std::string said;;) {
             if (cupsd->exited()) {
@@ -221,6 +260,23 @@ protected:
         ASSERT_EQ(tool("lpadmin", {"-p", PdfQueue, "-E", "-v", "testcapture:" + pdfJobs.string(), "-P", pdfDriver},
                        &said),
                   0) << said << log();
+        // The queue as the package makes it.
+        if (cupsPdf) {
+            ASSERT_EQ(tool("lpadmin", {"-p", "PDF", "-E", "-v", "cups-pdf:/", "-P", CupsPdfDriver, "-o",
+                                       "pdftops-renderer-default=pdftocairo", "-o", "printer-is-shared=no", "-o",
+                                       "PageSize=a4"},
+                           &said),
+                      0)
+                << said << log();
+        }
+    }
+
+    // What points this test's own process at the scheduler, for as long as it lives.
+    std::vector<std::unique_ptr<testing_support::ScopedEnv>> pointedAtScheduler() const {
+        std::vector<std::unique_ptr<testing_support::ScopedEnv>> env;
+        for (const auto& [name, value] : schedulerEnv())
+            env.push_back(std::make_unique<testing_support::ScopedEnv>(name.c_str(), value));
+        return env;
     }
 
     // Waits until the scheduler has put `count` jobs in all through the
@@ -278,6 +334,9 @@ protected:
         EXPECT_EQ(s.t().stderrText(), "");
     }
 
+    static inline const std::string CupsPdfSettings = "/etc/cups/cups-pdf.conf";
+    static inline const std::string CupsPdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    bool cupsPdf = false;  // the scheduler has the PDF printer too
     testing_support::TempDir temp;
     const fs::path dir = temp.path();
     fs::path jobFile, pdfJobs, socket, serverBin, pdfDriver;
@@ -323,11 +382,7 @@ TEST_F(SpoolerTest, RefusedJobIsAFailureNamingTheQueue) {
         {"lp:no-such-queue", "The printer or class does not exist."},
         {"lp:" + PdfQueue, "not accepting jobs"},
     };
-    // The names stay alive as long as the settings that point at them.
-    const auto vars = schedulerEnv();
-    std::vector<std::unique_ptr<testing_support::ScopedEnv>> env;
-    for (const auto& [name, value] : vars)
-        env.push_back(std::make_unique<testing_support::ScopedEnv>(name.c_str(), value));
+    const auto env = pointedAtScheduler();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lpt1);
         auto port = plat::PrinterPort::open(c.lpt1);
@@ -393,13 +448,106 @@ TEST_F(SpoolerTest, PdfQueuePrintsAtThePitchThePrinterWasLeftAt) {
 
     // ESC @ resets the printer: back to pica, and no job for it.
     {
-        testing_support::ScopedEnv stateHome("XDG_STATE_HOME", pitchHome.string());
+        const auto env = pointedAtScheduler();
         auto port = plat::PrinterPort::open(lpt1);
         ASSERT_TRUE(port.write("\x1b@").ok());
         ASSERT_TRUE(port.close().ok());
     }
     ASSERT_NO_FATAL_FAILURE(printPairs(pairs, lpt1));
     EXPECT_NEAR(advance(awaitPdfJobs(4)), 7.2, 0.01) << "after a reset";
+}
+
+// Without the queue it names, elitepitch has nothing to initialize: the
+// printer is not ready (152) and no pitch is kept for it.
+TEST_F(SpoolerTest, ElitePitchWithoutItsQueueIsNotReady) {
+    struct Case {
+        std::string label;
+        testing_support::EnvChanges env;
+        int exitCode;
+    };
+    const std::string noScheduler = (dir / "no-scheduler.sock").string();
+    const std::vector<Case> cases = {
+        {"the default queue", {}, 0},
+        {"a queue, named in another case", {{"LPT1", "lp:MNEMOVAR-PDF"}}, 0},
+        {"a queue that is not there", {{"LPT1", "lp:no-such-queue"}}, 152},
+        {"no scheduler for the default queue", {{"CUPS_SERVER", noScheduler}}, 152},
+        {"no scheduler for a queue", {{"CUPS_SERVER", noScheduler}, {"LPT1", "lp:" + Queue}}, 152},
+    };
+    std::string screen;
+    for (int i = 0; i < 24; ++i) screen += "\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(pitchHome);
+        auto options = client({Elitepitch}, dir / "stdout.txt");
+        options.env.insert(options.env.end(), c.env.begin(), c.env.end());
+        testing_support::ChildProcess elitepitch(options);
+        ASSERT_TRUE(elitepitch.wait(60s)) << readFile(dir / "stdout.txt");
+        EXPECT_EQ(elitepitch.exitCode(), c.exitCode) << readFile(dir / "stdout.txt");
+        if (c.exitCode == 0) {
+            EXPECT_EQ(readFile(dir / "stdout.txt").find("Runtime error"), std::string::npos);
+            EXPECT_TRUE(fs::exists(pitchHome / "mnemovar"));
+        } else {
+            EXPECT_EQ(readFile(dir / "stdout.txt"), screen + "Runtime error 152 at 0000:0051.\r\n");
+            EXPECT_FALSE(fs::exists(pitchHome / "mnemovar"));
+        }
+    }
+    std::string jobs;
+    EXPECT_EQ(tool("lpstat", {"-W", "all", "-o"}, &jobs), 0);
+    EXPECT_EQ(jobs, "");
+}
+
+class CupsPdfTest : public SpoolerTest {
+protected:
+    void SetUp() override {
+        cupsPdf = true;
+        SpoolerTest::SetUp();
+    }
+
+    // The PDF files the printer has made for the user (root: the tests run as root).
+    std::vector<fs::path> pdfFiles() const {
+        std::vector<fs::path> files;
+        const fs::path folder = dir / "pdf-home/root/PDF";
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+        return files;
+    }
+};
+
+// Printing without a printer: LPT1=lp:PDF prints the pairs into a PDF file
+// named after the job's title, at the pitch elitepitch left, 6.0 points a
+// character at elite.
+TEST_F(CupsPdfTest, PairsPrintToAPdfFileAtElitePitch) {
+    const std::string question = "Où est née Marie Curie, et en quelle année?";
+    auto options = client({Elitepitch}, dir / "stdout.txt");
+    options.env.emplace_back("LPT1", "lp:PDF");
+    testing_support::ChildProcess elitepitch(options);
+    ASSERT_TRUE(elitepitch.wait(60s)) << readFile(dir / "stdout.txt");
+    ASSERT_EQ(elitepitch.exitCode(), 0) << readFile(dir / "stdout.txt");
+
+    ASSERT_NO_FATAL_FAILURE(printPairs({{question, "à Varsovie, en 1867"}}, "lp:PDF"));
+    std::vector<fs::path> files;
+    const auto deadline = Clock::now() + 60s;
+    for (std::string pending; files.empty() || !pending.empty(); files = pdfFiles()) {
+        ASSERT_LT(Clock::now(), deadline) << "no PDF file: " << pending << log();
+        tool("lpstat", {"-o"}, &pending);
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(files.size(), 1u);
+    // The job's title, mnemovar, names the file.
+    EXPECT_EQ(files[0].filename().string().rfind("mnemovar", 0), 0u) << files[0];
+    EXPECT_EQ(files[0].extension(), ".pdf");
+    std::string html;
+    ASSERT_EQ(tool("pdftotext", {"-bbox", files[0].string(), "-"}, &html), 0) << html;
+    const auto words = testing_support::pdfWords(html);
+    const auto lines = testing_support::pdfLines(words);
+    ASSERT_GE(lines.size(), 3u) << html;
+    // The question is the second line printed, the first after the header.
+    EXPECT_NEAR((lines[1].right - lines[1].left) / characters(question), 6.0, 0.01);
+    std::string text;
+    for (const auto& w : words) text += w.text + " ";
+    EXPECT_NE(text.find("THIS IS QUESTION AND ANSWER # 1 Où est née Marie Curie, et en quelle année? à Varsovie, en 1867"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

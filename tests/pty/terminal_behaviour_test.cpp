@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "support/mnemovar_session.h"
 
@@ -85,6 +89,8 @@ TEST(TerminalBehaviour, TerminatingSignalsRestoreTheTerminalFirst) {
 }
 
 TEST(TerminalBehaviour, StopRestoresAndContinueRedraws) {
+    // Each step waits for what it checks; the bound is for a busy machine.
+    constexpr auto Bound = std::chrono::seconds(30);
     MnemovarSession s;
     ASSERT_TRUE(s.atMenu());
     PtySession& t = s.t();
@@ -94,30 +100,43 @@ TEST(TerminalBehaviour, StopRestoresAndContinueRedraws) {
     t.send("\x1a");
     ASSERT_TRUE(t.waitFor([&] {
         return t.output().find("MNEMOVAR", before) != std::string::npos && !cooked(t);
-    })) << "no redraw after the stop";
+    }, Bound)) << "no redraw after the stop";
     const std::string after = t.output().substr(before);
     EXPECT_LT(after.find("\x1b[?7h"), after.find("\x1b[?7l"));  // restored, then set up
     s.line("42x");
-    ASSERT_TRUE(t.waitForText("YOU MUST ENTER A NUMBER FROM 1 TO 7"));
-    // A continue alone draws everything again too.
+    ASSERT_TRUE(t.waitForText("YOU MUST ENTER A NUMBER FROM 1 TO 7", Bound));
+    // A continue alone draws everything again too, once the menu is back.
+    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, Bound));
     const std::size_t mark = t.output().size();
-    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, std::chrono::seconds(8)));
     t.signal(SIGCONT);
-    ASSERT_TRUE(t.waitFor([&] { return t.output().find("MNEMOVAR", mark + 1) != std::string::npos; }));
+    ASSERT_TRUE(t.waitFor([&] { return t.output().find("MNEMOVAR", mark) != std::string::npos; }, Bound));
     EXPECT_FALSE(t.exited());
 }
 
-TEST(TerminalBehaviour, SmallTerminalShowsANoticeAndResizeRedraws) {
+TEST(TerminalBehaviour, TooSmallTerminalShowsANoticeDropsKeysAndResizeRedraws) {
+    constexpr auto Bound = std::chrono::seconds(30);  // for a busy machine
     MnemovarSession s;
     ASSERT_TRUE(s.atMenu());
     PtySession& t = s.t();
-    t.resize(20, 60);
-    ASSERT_TRUE(t.waitForText("at least 80 columns by 25 rows")) << t.screenText();
+    t.resize(25, 40);
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(2).starts_with("columns by 25 rows."); }, Bound))
+        << t.screenText();
+    EXPECT_EQ(t.rowText(1), "Please make this terminal at least 80   ");
+    // 7 and Enter would quit: here each only beeps. One at a time, so that
+    // each bell shows that its key was read and dropped.
+    for (const char* key : {"7", "\r"}) {
+        const int bells = t.bellCount();
+        t.send(key);
+        ASSERT_TRUE(t.waitFor([&] { return t.bellCount() == bells + 1; }, Bound)) << t.bellCount();
+    }
+    // Larger than needed: the screen stands at the top left.
     t.resize(30, 100);
-    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, Bound)) << t.screenText();
+    EXPECT_FALSE(t.exited());
+    EXPECT_EQ(t.rowText(22).find("7"), std::string::npos) << t.rowText(22);
     EXPECT_EQ(t.charAt(1, 36), U'M');
-    EXPECT_EQ(t.charAt(23, 80), U'╝');
-    EXPECT_EQ(t.charAt(23, 81), U' ');  // the screen stands at the top left
+    EXPECT_EQ(t.charAt(23, 80), U'\u255D');
+    EXPECT_EQ(t.charAt(23, 81), U' ');
 }
 
 TEST(TerminalBehaviour, EndOfInputEndsTheRunWithAReport) {
@@ -182,4 +201,162 @@ TEST(TerminalBehaviour, AfterAResizeTheLauncherStillWaitsForItsInput) {
     s.line("hello");
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(readFile(mark), "got hello\n");
+}
+
+namespace {
+
+// What descriptor fd of process pid is open on; "" when it is not open.
+std::string openedOn(pid_t pid, int fd) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+    return ec ? "" : target.string();
+}
+
+std::size_t occurrences(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The read calls the process has made so far (/proc/PID/io).
+long readCalls(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:") return value;
+    return -1;
+}
+
+}  // namespace
+
+TEST(TerminalBehaviour, AStoppedRunContinuedInTheBackgroundLeavesTheTerminalAlone) {
+    struct Case {
+        const char* where;
+        const char* keys;  // typed at the menu before the stop
+        const char* shown;
+    } cases[] = {{"waiting for a key", "", "WHAT NUMBER DO YOU WISH TO RUN"},
+                 {"in the pause after a rejected choice", "42x\r", "YOU MUST ENTER A NUMBER FROM 1 TO 7"}};
+    constexpr auto Bound = std::chrono::seconds(30);  // for a busy machine
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        PtyOptions o;
+        o.program = "bash";
+        o.args = {"--norc", "--noprofile", "-i"};
+        o.setEnv = {{"PS1", "$ "}, {"HISTFILE", "/dev/null"}};
+        MnemovarSession s("/usr/bin:/bin", false, o);
+        PtySession& t = s.t();
+        ASSERT_TRUE(t.waitForText("$ ", Bound)) << t.screenText();
+        // -b: the shell tells at once when a job stops.
+        s.line("set -b; '" + mnemovarPath() + "'");
+        ASSERT_TRUE(s.atMenu()) << t.screenText();
+        t.send(c.keys);
+        ASSERT_TRUE(t.waitForText(c.shown, Bound)) << t.screenText();
+        const auto stops = [&] { return occurrences(t.output(), "Stopped"); };
+        t.send("\x1a");
+        ASSERT_TRUE(t.waitFor([&] { return stops() == 1; }, Bound)) << t.screenText();
+        s.line("bg");
+        // Going on in the background, it stops again at its read of the keyboard.
+        const std::size_t continued = t.output().size();
+        ASSERT_TRUE(t.waitFor([&] { return stops() == 2; }, Bound)) << t.screenText();
+        // Meanwhile the terminal was the shell's: the program drew nothing on it.
+        EXPECT_EQ(t.output().find("MNEMOVAR", continued), std::string::npos);
+        const std::size_t mark = t.output().size();
+        s.line("grep flags /proc/self/fdinfo/0");
+        std::string flags;
+        ASSERT_TRUE(t.waitFor([&] {
+            const std::size_t at = t.output().find("flags:\t", mark);
+            const std::size_t end = at == std::string::npos ? at : t.output().find('\r', at);
+            if (end == std::string::npos) return false;
+            flags = t.output().substr(at + 7, end - at - 7);
+            return true;
+        }, Bound)) << t.screenText();
+        EXPECT_EQ(std::stoi(flags, nullptr, 8) & O_NONBLOCK, 0) << flags;
+        // Brought back, it takes the terminal again.
+        s.line("fg");
+        ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); }, Bound)) << t.screenText();
+        EXPECT_FALSE(cooked(t));
+    }
+}
+
+TEST(TerminalBehaviour, ClosedStandardDescriptorsAreNeverTakenByWhatTheProgramOpens) {
+    struct Case {
+        const char* redirect;
+        int fd;
+    } cases[] = {{"<&-", 0}, {">&-", 1}, {"2>&-", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        PtyOptions o;
+        o.program = "/bin/sh";
+        o.args = {"-c", std::string("exec \"$0\" ") + c.redirect, mnemovarPath()};
+        MnemovarSession s("/usr/bin:/bin", c.fd != 2, o);
+        PtySession& t = s.t();
+        if (c.fd == 0) {
+            // No keyboard at all: reported at once.
+            EXPECT_TRUE(t.waitForExit()) << t.screenText();
+            EXPECT_EQ(t.exitCode(), 62);
+            EXPECT_NE(t.stderrText().find("Input past end"), std::string::npos) << t.stderrText();
+            continue;
+        }
+        // Set up, the program holds what it opened (before it, the loader's
+        // files come and go).
+        ASSERT_TRUE(t.waitForRawMode());
+        EXPECT_EQ(openedOn(t.pid(), c.fd), "/dev/null");
+        // The run goes on, its screen or its reports going nowhere.
+        if (c.fd == 2) {
+            ASSERT_TRUE(s.atMenu()) << t.screenText();
+        } else {
+            t.send("x");  // past the title
+        }
+        s.line("7");
+        ASSERT_TRUE(t.waitForExit()) << t.screenText();
+        EXPECT_EQ(t.exitCode(), 0) << t.stderrText();
+    }
+}
+
+TEST(TerminalBehaviour, TheTooSmallNoticeStaysUntilTheTerminalIsLargeEnough) {
+    struct Case {
+        const char* what;
+        int rows, cols;  // the second size; 0: a continue instead
+    } cases[] = {{"narrower", 25, 39}, {"one row short", 24, 60}, {"a continue", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MnemovarSession s;
+        ASSERT_TRUE(s.atMenu());
+        PtySession& t = s.t();
+        t.resize(25, 40);
+        ASSERT_TRUE(t.waitForText("Please make this terminal")) << t.screenText();
+        const std::size_t mark = t.output().size();
+        if (c.rows > 0) {
+            t.resize(c.rows, c.cols);
+        } else {
+            t.signal(SIGCONT);
+        }
+        // Drawn again after the terminal was erased.
+        ASSERT_TRUE(t.waitFor([&] { return t.output().find("Please make this", mark) != std::string::npos; }))
+            << t.screenText();
+        ASSERT_TRUE(t.waitForText("Please make this terminal")) << t.screenText();
+        EXPECT_NE(t.screenText().find("25 rows."), std::string::npos) << t.screenText();
+        t.resize(25, 80);
+        ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
+    }
+}
+
+TEST(TerminalBehaviour, APasteLongerThanTheLineBeepsAtMostOncePerRead) {
+    MnemovarSession s;
+    ASSERT_TRUE(s.atMenu());
+    PtySession& t = s.t();
+    s.line("1");
+    ASSERT_TRUE(t.waitForText("< PRESS ANY KEY TO CONTINUE >"));
+    t.send(" ");
+    ASSERT_TRUE(t.waitForText("ENTER THE QUESTION OR DEFINITION NOW,"));
+    const int bells = t.bellCount();
+    const long reads = readCalls(t.pid());
+    ASSERT_GE(reads, 0);
+    t.send(std::string(255 + 20000, 'a'));
+    s.line("");
+    ASSERT_TRUE(t.waitForText("NOW ENTER THE ANSWER.....")) << t.screenText();
+    const long readsTaken = readCalls(t.pid()) - reads;
+    EXPECT_GT(t.bellCount(), bells);
+    EXPECT_LE(t.bellCount() - bells, readsTaken);
 }

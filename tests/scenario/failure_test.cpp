@@ -8,7 +8,7 @@
 
 #include "term/failures.h"
 #include "runtime/errors.h"
-#include "support/mnemovar_session.h"
+#include "support/files.h"
 #include "support/program_fixture.h"
 #include "support/scoped_env.h"
 

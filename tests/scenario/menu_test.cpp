@@ -99,6 +99,9 @@ TEST_F(MenuTest, ChoicesStartTheirOperationOrAreRejected) {
         {"7.0000001", "handoff MENUHOST"}, {"7.2", "rejected"},
         {"", "rejected"},       {"0", "rejected"},        {"8", "rejected"},
         {"-2", "rejected"},     {"abc", "rejected"},      {"1e9", "rejected"},
+        // Blanks inside the number are passed over: 67 and 12, not 6 and 1.
+        {"6 7", "rejected"},    {" 1 2", "rejected"},     {"2 .4", "load"},
+        {"3 apples 4", "drill"},
     };
     for (const Case& c : cases) {
         Menu t;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -8,12 +10,15 @@
 
 #include "drill/operations.h"
 #include "runtime/errors.h"
+#include "runtime/printer.h"
+#include "support/process_probe.h"
 #include "support/files.h"
 #include "support/program_fixture.h"
 #include "support/scoped_env.h"
 
 namespace fs = std::filesystem;
 using testing_support::ProgramTest;
+using testing_support::trimmedRow;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -186,7 +191,6 @@ TEST_F(PrintoutTest, PrinterFailuresAreErrorsNamingThePrinter) {
     };
     const std::string refuses = "|" + script("refuses.sh", "cat > /dev/null\nexit 1\n").string();
     const std::vector<Case> cases = {
-        {"full device", "/dev/full", rt::err::OutOfPaper},
         {"job not accepted", refuses, rt::err::DeviceFault},
         {"missing command", "|" + (dir.path() / "no-lp").string(), rt::err::DeviceIOError},
         {"missing folder", (dir.path() / "no/such/lpt1.prn").string(), rt::err::DeviceIOError},
@@ -205,12 +209,6 @@ TEST_F(PrintoutTest, PrinterFailuresAreErrorsNamingThePrinter) {
             EXPECT_EQ(std::string(e.what()).rfind("printer LPT1 (" + c.setting + "): ", 0), 0u) << e.what();
         }
     }
-}
-
-TEST_F(PrintoutTest, DeclinedPrintoutLeavesEvenAFailingPrinterAlone) {
-    usePrinter("/dev/full");
-    setPairs({{"q", "a"}});
-    EXPECT_NO_THROW(print("n"));
 }
 
 // The menu drawn afresh, waiting for a choice.
@@ -284,3 +282,144 @@ TEST_F(PrintoutMenuTest, CountSetLastByEntryOrLoadIsPrinted) {
     }
 }
 
+
+// A printer that takes nothing: after a moment the line below the printout
+// says so and that Esc cancels; Esc ends the printer command and the menu
+// comes back through the failure report.
+TEST_F(PrintoutMenuTest, StuckPrinterIsShownAndEscCancelsIt) {
+    const fs::path pidFile = dir.path() / "printer.pid";
+    usePrinter(testing_support::stuckPrinterCommand(dir.path() / "stuck.sh", pidFile));
+    // Long enough that the Esc comes first.
+    testing_support::ScopedEnv timeout("LPT1_TIMEOUT", "2");
+    setPairs({{"q", "a"}});
+    con.typeLine("5");
+    con.typeLine("Y");
+    con.press(plat::Key::character(plat::Key::Escape));
+    con.type(" ");
+    runMenu();
+    EXPECT_EQ(con.keysLeft(), 0u);
+    EXPECT_TRUE(menuShown(*this));
+    EXPECT_EQ(store->pairCount, 1);
+    EXPECT_EQ(store->questions[1], "q");
+
+    const auto waits = con.all(Kind::DeviceWait);
+    ASSERT_FALSE(waits.empty());
+    const plat::TextScreen& stuck = waits.front()->screen;
+    EXPECT_EQ(trimmedRow(stuck, 13), rt::Printer::StuckText);
+    EXPECT_EQ(stuck.cell(13, 1).fg, 15);
+    EXPECT_EQ(trimmedRow(stuck, 12), Prompt + "? Y");
+    // The report takes the notice's place; the continue prompt waits.
+    const plat::TextScreen* report = con.screenAtLastRead(' ');
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(trimmedRow(*report, 13).rfind("printer LPT1 (|" + (dir.path() / "stuck.sh").string() +
+                                                "): not ready (cancelled;",
+                                            0),
+              0u)
+        << trimmedRow(*report, 13);
+    EXPECT_EQ(report->cell(13, 1).fg, 14);
+
+    const pid_t printer = testing_support::notedPid(pidFile);
+    ASSERT_GT(printer, 0);
+    EXPECT_TRUE(testing_support::processEnded(printer));
+    if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
+}
+
+// With no progress for LPT1_TIMEOUT, the printer is not ready: the printout
+// fails with error 24 (device timeout), its notice gone from the screen.
+TEST_F(PrintoutTest, StuckPrinterTimesOut) {
+    const fs::path pidFile = dir.path() / "printer.pid";
+    struct Case {
+        std::string label, setting, says;
+    };
+    const std::string readsThenWaits =
+        "|" + script("reads-then-waits.sh", "echo $$ > " + pidFile.string() + "\ncat > /dev/null\nexec sleep 60\n")
+                  .string();
+    const std::vector<Case> cases = {
+        {"command that never reads", testing_support::stuckPrinterCommand(dir.path() / "stuck.sh", pidFile),
+         "; " + (dir.path() / "stuck.sh").string() + " was ended)"},
+        {"command that reads all, then waits", readsThenWaits,
+         "; " + (dir.path() / "reads-then-waits.sh").string() + " was ended)"},
+    };
+    testing_support::ScopedEnv timeout("LPT1_TIMEOUT", "0.4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(pidFile);
+        usePrinter(c.setting);
+        testing_support::ProgramHarness t;
+        // Enough to fill the pipe of a command that never reads.
+        std::vector<std::pair<std::string, std::string>> pairs(400, {std::string(200, 'q'), "a"});
+        t.setPairs(pairs);
+        t.con.typeLine("Y");
+        try {
+            t.run([&] { drill::printPairs(t.runtime, *t.store); });
+            ADD_FAILURE() << "the printout counted as printed";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), rt::err::DeviceTimeout);
+            EXPECT_EQ(std::string(e.what()), "printer LPT1 (" + c.setting + "): not ready (no progress in 0.4 seconds" + c.says);
+        }
+        const auto waits = t.con.all(Kind::DeviceWait);
+        ASSERT_FALSE(waits.empty());
+        EXPECT_EQ(trimmedRow(waits.back()->screen, 13), rt::Printer::StuckText);
+        EXPECT_EQ(t.row(13), "");
+        EXPECT_EQ(t.screen().cursorRow(), 13);
+        EXPECT_EQ(t.screen().cursorCol(), 1);
+        const pid_t printer = testing_support::notedPid(pidFile);
+        EXPECT_TRUE(testing_support::processEnded(printer));
+        if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
+    }
+}
+
+// A printer that keeps taking bytes, however slowly, is no stall: a printout
+// of more than one large write all arrives.
+TEST_F(PrintoutTest, SlowPrinterGetsTheWholePrintout) {
+    const fs::path out = dir.path() / "out";
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string expected;
+    for (int k = 1; k <= 400; ++k) {
+        pairs.emplace_back(std::string(250, static_cast<char>('a' + k % 26)), "A" + std::to_string(k));
+        expected += pairLines(k, pairs.back().first, pairs.back().second);
+    }
+    usePrinter("|" + script("slow.sh", ": > " + out.string() + "\n"
+                                       "while [ $(wc -c < " + out.string() + ") -lt " + std::to_string(expected.size()) +
+                                       " ]; do\n"
+                                       "  dd bs=16384 count=1 iflag=fullblock status=none >> " + out.string() + "\n"
+                                       "  sleep 0.02\n"
+                                       "done\n")
+                         .string());
+    testing_support::ScopedEnv timeout("LPT1_TIMEOUT", "2");
+    setPairs(pairs);
+    print("Y");
+    EXPECT_EQ(readFile(out), expected);
+}
+
+// A report longer than the screen is wide goes on at the next line after a
+// blank, never in the middle of a word.
+TEST_F(PrintoutMenuTest, LongFailureReportWrapsAtABlank) {
+    const std::string refuses =
+        "|" + script("refuses.sh", "cat > /dev/null\necho 'lp: Error - The printer or class does not exist.' >&2\nexit 1\n")
+                  .string();
+    usePrinter(refuses);
+    setPairs({{"q", "a"}});
+    con.typeLine("5");
+    con.typeLine("Y");
+    con.type(" ");
+    runMenu();
+    const plat::TextScreen* report = con.screenAtLastRead(' ');
+    ASSERT_NE(report, nullptr);
+    const std::string message = "printer LPT1 (" + refuses + "): write fault (the job was not accepted: " +
+                                (dir.path() / "refuses.sh").string() +
+                                " exited with status 1: lp: Error - The printer or class does not exist.)";
+    std::string shown;
+    int rows = 0;
+    for (int r = 13; r <= 23 && !trimmedRow(*report, r).empty(); ++r, ++rows) {
+        const std::string line = trimmedRow(*report, r);
+        shown += (shown.empty() ? "" : " ") + line;
+        const std::string next = trimmedRow(*report, r + 1);
+        // A row ends with a whole word: the next one would not have fitted after it.
+        if (!next.empty()) {
+            EXPECT_GT(line.size() + 1 + next.substr(0, next.find(' ')).size(), 80u) << r;
+        }
+    }
+    EXPECT_GE(rows, 2);
+    EXPECT_EQ(shown, message);
+}

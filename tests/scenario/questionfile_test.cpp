@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "drill/operations.h"
 #include "runtime/errors.h"
@@ -18,6 +22,20 @@ using testing_support::trimmedRow;
 using testing_support::writeFile;
 
 namespace {
+
+// The run-time error an operation ends with; number 0 when it ends without one.
+struct Failure {
+    int number = 0;
+    std::string message;
+};
+Failure failureOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const rt::RuntimeError& e) {
+        return {e.number(), e.what()};
+    }
+    return {};
+}
 
 // Runs in a folder of its own, as the current directory.
 class QuestionFileTest : public ProgramTest {
@@ -33,13 +51,9 @@ protected:
     }
     int loadError(const std::string& answer) {
         con.typeLine(answer);
-        try {
-            drill::loadQuestionFile(runtime, *store);
-        } catch (const rt::RuntimeError& e) {
-            lastError = e.what();
-            return e.number();
-        }
-        return 0;
+        const Failure f = failureOf([&] { drill::loadQuestionFile(runtime, *store); });
+        lastError = f.message;
+        return f.number;
     }
 
     std::string lastError;
@@ -57,11 +71,27 @@ const std::vector<std::pair<std::string, std::string>> Awkward = {
 }  // namespace
 
 TEST_F(QuestionFileTest, SaveWritesQuestionThenAnswerLinesWithCrLfAndNothingElse) {
-    setPairs(Awkward);
-    save("AWKWARD");
-    EXPECT_EQ(readFile("AWKWARD.DTA"),
-              "  Blanks at either end  \r\na, b, \"c\"\r\n\r\nempty question\r\nempty answer\r\n\r\n"
-              "Caf\x82 cr\x8A" "me \xB0\xDB\xFF\r\n\x80\x81\x9A\r\n");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"texts as typed", Awkward,
+         "  Blanks at either end  \r\na, b, \"c\"\r\n\r\nempty question\r\nempty answer\r\n\r\n"
+         "Caf\x82 cr\x8A" "me \xB0\xDB\xFF\r\n\x80\x81\x9A\r\n"},
+        {"no pairs", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("SAVED.DTA", "old\r\ncontents\r\n");
+        testing_support::ProgramHarness h;
+        h.setPairs(c.pairs);
+        h.con.typeLine("SAVED");
+        h.run([&] { drill::saveQuestionFile(h.runtime, *h.store); });
+        ASSERT_TRUE(fs::exists("SAVED.DTA"));
+        EXPECT_EQ(readFile("SAVED.DTA"), c.bytes);
+    }
 }
 
 TEST_F(QuestionFileTest, SaveScreenAndTheSavingLine) {
@@ -77,29 +107,6 @@ TEST_F(QuestionFileTest, SaveScreenAndTheSavingLine) {
     EXPECT_EQ(row(11), ".....SAVING FILE CALLED....TALO.DTA");
     EXPECT_EQ(readFile("TALO.DTA"), "q\r\na\r\n");
     EXPECT_EQ(con.count(Kind::KeyRead), 1);  // back to the menu with no pause
-}
-
-TEST_F(QuestionFileTest, SaveOfNoPairsEmptiesTheFile) {
-    writeFile("EMPTY.DTA", "old\r\ncontents\r\n");
-    save("EMPTY");
-    EXPECT_TRUE(fs::exists("EMPTY.DTA"));
-    EXPECT_EQ(fs::file_size("EMPTY.DTA"), 0u);
-}
-
-TEST_F(QuestionFileTest, TooLongSaveNameShowsTheNoteThenTheWholeScreenAgain) {
-    setPairs({{"q", "a"}});
-    con.typeLine("ABCDEFGHI");
-    con.type(" ");
-    save("OK");
-    const plat::TextScreen* refused = con.screenAtLastRead(' ');
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(testing_support::trimmedRow(*refused, 10),
-              "FILE NAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
-    EXPECT_EQ(testing_support::textAt(*refused, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
-    EXPECT_EQ(row(3), "IF YOU JUST PRESS <RETURN>, THE NAME FOR THE FILE WILL AUTOMATICALLY BE:");
-    EXPECT_EQ(row(11), ".....SAVING FILE CALLED....OK.DTA");
-    EXPECT_FALSE(fs::exists("ABCDEFGHI.DTA"));
-    EXPECT_TRUE(fs::exists("OK.DTA"));
 }
 
 TEST_F(QuestionFileTest, RoundTripKeepsCountTextsAndOrder) {
@@ -150,23 +157,59 @@ TEST_F(QuestionFileTest, LoadWithNoQuestionFilesSaysSoAndGoesOn) {
     EXPECT_NE(lastError.find("ONE.TXT.DTA"), std::string::npos) << lastError;
 }
 
-TEST_F(QuestionFileTest, TooLongLoadNameAsksAgainWhereTheCursorStands) {
+// A name too long is refused with a note; after a key it is asked for again,
+// the save on a fresh screen, the load right where the cursor stands.
+TEST_F(QuestionFileTest, TooLongNameIsRefusedThenAskedForAgain) {
+    struct Text {
+        int row, col;
+        std::string text;
+    };
+    struct Case {
+        bool saving;
+        std::string tooLong, accepted;  // typed
+        int noteRow;
+        std::string note;
+        std::vector<Text> askedAgain;  // the screen as the accepted name is typed
+        Text done;                     // the screen at the end
+    };
+    const std::vector<Case> cases = {
+        // save
+        {true, "ABCDEFGHI", "OK", 10, "FILE NAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE",
+         {{3, 1, "IF YOU JUST PRESS <RETURN>, THE NAME FOR THE FILE WILL AUTOMATICALLY BE:"},
+          {9, 1, "(NOTE: THE  `.DTA' EXTENSION IS AUTOMATICALLY ADDED)? "}},
+         {11, 1, ".....SAVING FILE CALLED....OK.DTA"}},
+        // load, the prompt wrapping and scrolling at the end of row 24
+        {false, "ABCDEFGHIJK", "ABCDEFGHIJ", 5,
+         "FILENAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE",
+         {{23, 25, "< PRESS ANY KEY TO CONTINUE >GIVE NAME OF FILE NOW  (fil"}, {24, 1, "ename.ext) OR <RETURN>? "}},
+         {9, 1, "\"q\""}},
+    };
     writeFile("ABCDEFGHIJ.DTA", "q\r\na\r\n");
-    con.typeLine("ABCDEFGHIJK");
-    con.type(" ");
-    load("ABCDEFGHIJ");
-    const plat::TextScreen* refused = con.screenAtLastRead(' ');
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(testing_support::trimmedRow(*refused, 5),
-              "FILENAME TOO LONG, 8 CHARACTERS OR LESS, PLEASE");
-    // The prompt came back right after the continue prompt, wrapping and
-    // scrolling at the end of row 24.
-    const plat::TextScreen* again = con.screenAtLastRead('A');
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(testing_support::textAt(*again, 23, 25, 56),
-              "< PRESS ANY KEY TO CONTINUE >GIVE NAME OF FILE NOW  (fil");
-    EXPECT_EQ(testing_support::textAt(*again, 24, 1, 24), "ename.ext) OR <RETURN>? ");
-    EXPECT_EQ(store->pairCount, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saving ? "save" : "load");
+        testing_support::ProgramHarness h;
+        if (c.saving) h.setPairs({{"q", "a"}});
+        h.con.typeLine(c.tooLong);
+        h.con.type(" ");
+        h.con.typeLine(c.accepted);
+        h.run([&] {
+            if (c.saving) drill::saveQuestionFile(h.runtime, *h.store);
+            else drill::loadQuestionFile(h.runtime, *h.store);
+        });
+        const plat::TextScreen* refused = h.con.screenAtLastRead(' ');
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(trimmedRow(*refused, c.noteRow), c.note);
+        EXPECT_EQ(testing_support::textAt(*refused, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
+        const plat::TextScreen* again = h.con.screenAtLastRead(static_cast<std::uint8_t>(c.accepted[0]));
+        ASSERT_NE(again, nullptr);
+        for (const Text& t : c.askedAgain)
+            EXPECT_EQ(testing_support::textAt(*again, t.row, t.col, t.text.size()), t.text) << "row " << t.row;
+        EXPECT_EQ(h.at(c.done.row, c.done.col, c.done.text.size()), c.done.text);
+        EXPECT_FALSE(fs::exists(c.tooLong + ".DTA"));
+        EXPECT_EQ(readFile(c.accepted + ".DTA"), "q\r\na\r\n");
+        EXPECT_EQ(h.store->pairCount, 1);
+        EXPECT_EQ(h.store->questions[1], "q");
+    }
 }
 
 TEST_F(QuestionFileTest, LoadReadsDosFiles) {
@@ -191,81 +234,62 @@ TEST_F(QuestionFileTest, LoadReadsDosFiles) {
     }
 }
 
-TEST_F(QuestionFileTest, FilesThatEndTooSoonEndTheRun) {
+// A load that fails names the file in its report.
+TEST_F(QuestionFileTest, FailedLoadsNameTheFile) {
     struct Case {
         const char* what;
-        std::string bytes;
+        std::optional<std::string> bytes;  // none: no such file
+        int number;
     } cases[] = {
-        {"empty", ""},
-        {"odd number of lines", "q1\r\na1\r\nq2\r\n"},
-        {"an empty line after the last answer", "q1\r\na1\r\n\r\n"},
+        {"missing", std::nullopt, rt::err::FileNotFound},
+        {"empty", "", rt::err::InputPastEnd},
+        {"odd number of lines", "q1\r\na1\r\nq2\r\n", rt::err::InputPastEnd},
+        {"an empty line after the last answer", "q1\r\na1\r\n\r\n", rt::err::InputPastEnd},
     };
     for (const Case& c : cases) {
-        writeFile("BAD.DTA", c.bytes);
+        SCOPED_TRACE(c.what);
+        fs::remove("MYSET.DTA");
+        if (c.bytes) writeFile("MYSET.DTA", *c.bytes);
         testing_support::ProgramHarness h;
-        h.con.typeLine("BAD");
-        int number = 0;
-        std::string message;
-        try {
-            drill::loadQuestionFile(h.runtime, *h.store);
-        } catch (const rt::RuntimeError& e) {
-            number = e.number();
-            message = e.what();
-        }
-        EXPECT_EQ(number, rt::err::InputPastEnd) << c.what;
-        EXPECT_NE(message.find("BAD.DTA"), std::string::npos) << c.what << ": " << message;
+        h.con.typeLine("MYSET");
+        const Failure f = failureOf([&] { drill::loadQuestionFile(h.runtime, *h.store); });
+        EXPECT_EQ(f.number, c.number) << f.message;
+        EXPECT_NE(f.message.find("MYSET.DTA"), std::string::npos) << f.message;
     }
 }
 
-TEST_F(QuestionFileTest, MissingFileIsNamedInTheReport) {
-    EXPECT_EQ(loadError("MYSET"), rt::err::FileNotFound);
-    EXPECT_NE(lastError.find("MYSET.DTA"), std::string::npos) << lastError;
-}
-
-TEST_F(QuestionFileTest, NamesLeadingOutOfTheFolderAreBadFileNames) {
+TEST_F(QuestionFileTest, NamesWithFoldersGoToTheOpenAsTyped) {
     // The program runs one folder down, so that ".." leads into the test's own folder.
     fs::create_directories("in/SUB");
     writeFile("TALO.DTA", "out\r\nside\r\n");
+    const std::string outside = fs::absolute("TALO.DTA").string();
     fs::current_path("in");
     struct Case {
-        bool saving;
         const char* typed;
-        const char* wouldBe;  // the file that a save must not create
-    } cases[] = {
-        {true, "/X", "/X.DTA"},
-        {true, "\\X", "/X.DTA"},
-        {true, "..\\X.DTA", "../X.DTA"},
-        {true, "../X.DTA", "../X.DTA"},
-        {true, "SUB/../X.DTA", "X.DTA"},
-        {false, "../TALO.DTA", nullptr},
-        {false, "..\\TALO", nullptr},
-        {false, "/X.DTA", nullptr},
+        const char* file;  // what the save writes, or the load reads
+    } saves[] = {
+        {"../X.DTA", "../X.DTA"},
+        {"..\\Y.DTA", "../Y.DTA"},
+        {"SUB/../Z.DTA", "Z.DTA"},
+        {"SUB\\..\\V.DTA", "V.DTA"},
+        {"SUB\\NEW", "SUB/NEW.DTA"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : saves) {
         SCOPED_TRACE(c.typed);
-        ASSERT_TRUE(!c.wouldBe || !fs::exists(c.wouldBe)) << "left by an earlier run: " << c.wouldBe;
         testing_support::ProgramHarness h;
-        h.setPairs({{"q", "a"}});
+        h.setPairs({{"q", c.typed}});
         h.con.typeLine(c.typed);
-        int number = 0;
-        std::string message;
-        try {
-            if (c.saving) drill::saveQuestionFile(h.runtime, *h.store);
-            else drill::loadQuestionFile(h.runtime, *h.store);
-        } catch (const rt::RuntimeError& e) {
-            number = e.number();
-            message = e.what();
-        }
-        EXPECT_EQ(number, rt::err::BadFileName) << message;
-        EXPECT_NE(message.find("outside the current folder"), std::string::npos) << message;
-        if (c.wouldBe) {
-            EXPECT_FALSE(fs::exists(c.wouldBe));
-            fs::remove(c.wouldBe);  // what a failing save left
-        }
+        h.run([&] { drill::saveQuestionFile(h.runtime, *h.store); });
+        EXPECT_EQ(readFile(c.file), std::string("q\r\n") + c.typed + "\r\n");
     }
-    // A subfolder is inside.
-    save("SUB\\NEW.DTA");
-    EXPECT_EQ(readFile("SUB/NEW.DTA"), "");
+    for (const std::string& typed : {std::string("../TALO.DTA"), std::string("..\\TALO"), outside}) {
+        SCOPED_TRACE(typed);
+        testing_support::ProgramHarness h;
+        h.con.typeLine(typed);
+        h.run([&] { drill::loadQuestionFile(h.runtime, *h.store); });
+        EXPECT_EQ(h.store->pairCount, 1);
+        EXPECT_EQ(h.store->questions[1], "out");
+    }
 }
 
 TEST_F(QuestionFileTest, LoadingFewerPairsShrinksTheCountAndLeavesTheRest) {

@@ -71,7 +71,7 @@ TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
         std::string name;
         std::string bytes;
         std::string firstQuestion;  // code page 437, as the drill shows it
-        bool noteShown;
+        bool noteShown;             // characters were replaced: a note before the drill
     };
     const std::vector<Case> cases = {
         {"UTF8.DTA", "Caf\xC3\xA9 au lait?\r\nYes\r\nNi\xC3\xB1o\r\nBoy\r\n", "Caf\x82 au lait?", false},
@@ -79,6 +79,9 @@ TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
         {"DOS.DTA", "Caf\x82 cr\x8A" "me\r\n\xB0\xDB\r\n", "Caf\x82 cr\x8A" "me", false},
         {"ASCII.DTA", "plain\r\nA\r\n", "plain", false},
         {"BROKEN.DTA", "Caf\xC3\xA9 then \x82\r\nA\r\n", "Caf\xC3\xA9 then \x82", false},
+        // Beta, mu and the ohm sign share the glyphs of \xE1, \xE6 and \xEA, yet stay themselves.
+        {"GLYPHS.DTA", "\xCE\xB2 \xCE\xBC \xE2\x84\xA6\r\nA\r\n", "\xE1 \xE6 \xEA", false},
+        {"NO_PC.DTA", "5 \xE2\x82\xAC\r\n\xE6\x97\xA5 \xF0\x9F\x98\x80\r\n", "5 ?", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +90,8 @@ TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
         con.typeLine(c.name);
         run([&] { drill::loadQuestionFile(runtime, *store); });
         EXPECT_EQ(store->questions[1], c.firstQuestion);
+        // The drill starts at once, unless the note about replaced characters comes first.
+        EXPECT_EQ(row(3) == "WHAT IS THE EXACT ANSWER (YOU WILL HAVE 3 TRIES).", !c.noteShown) << row(3);
         con = testing_support::ScriptedConsole{};
         con.typeLine(c.name);
         run([&] { drill::saveQuestionFile(runtime, *store); });
@@ -104,6 +109,36 @@ TEST_F(SystemNamesTest, CharactersWithNoPcFormAreReplacedAndCounted) {
     const plat::TextScreen* note = con.screenAtFirstRead(' ');
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(testing_support::trimmedRow(*note, 6), "3 CHARACTERS WITH NO PC FORM SHOWN AS ?");
+}
+
+// Pairs typed in read back as typed, however their code page 437 bytes look.
+TEST_F(SystemNamesTest, TypedPairsSavedReadBackAsTyped) {
+    struct Case {
+        const char* what;
+        std::string question, answer;
+        std::string saved;
+    };
+    const std::vector<Case> cases = {
+        {"DOS text", "Caf\x82", "\xB0\xDB", "Caf\x82\r\n\xB0\xDB\r\n"},
+        {"box drawing whose bytes are valid UTF-8", "Box \xC9\xBA", "\xC8\xBC", "Box \xC9\xBA\r\n\xC8\xBC\r\n"},
+        {"box drawing whose bytes would read as Greek", "\xCE\xBB", "x",
+         "\xEF\xBB\xBF\xE2\x95\xAC\xE2\x95\x97\r\nx\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ProgramHarness typed;
+        typed.setPairs({{c.question, c.answer}});
+        typed.con.typeLine("TYPED");
+        typed.run([&] { drill::saveQuestionFile(typed.runtime, *typed.store); });
+        EXPECT_EQ(readFile("TYPED.DTA"), c.saved);
+
+        testing_support::ProgramHarness h;
+        h.con.typeLine("TYPED");
+        h.run([&] { drill::loadQuestionFile(h.runtime, *h.store); });
+        EXPECT_EQ(h.store->questions[1], c.question);
+        EXPECT_EQ(h.store->answers[1], c.answer);
+        EXPECT_EQ(h.rowStarting("1 CHARACTER"), 0) << "no character was replaced";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // mnemovar in a pseudo-terminal, and what its terminal tests share.
 #pragma once
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ struct MnemovarSession {
                              PtyOptions options = {}) {
         options.program = options.program.empty() ? mnemovarPath() : options.program;
         if (options.workingDirectory.empty()) options.workingDirectory = dir.path();
+        // What the program keeps between runs stays in the session's folder too.
+        if (std::ranges::none_of(options.setEnv, [](const auto& kv) { return kv.first == "XDG_STATE_HOME"; }))
+            options.setEnv.push_back({"XDG_STATE_HOME", (dir.path() / "state").string()});
         options.setEnv.push_back({"PATH", path});
         options.captureStderr = captureStderr;
         pty = std::make_unique<PtySession>(options);

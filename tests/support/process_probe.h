@@ -14,10 +14,15 @@
 
 namespace testing_support {
 
-// A printer command that notes its process id in pidFile and then never reads;
-// in a session of its own, so that only its program can end it.
-inline std::string stuckPrinterCommand(const std::filesystem::path& script, const std::filesystem::path& pidFile) {
-    return "|" + writeScript(script, "echo $$ > '" + pidFile.string() + "'\nexec setsid sleep 60\n").string();
+// A printer command that notes its process id in pidFile and then never
+// reads; with ignoresTerm, SIGTERM does not end it. It leads a process group
+// of its own (perl's setpgrp, which needs no fork), so that only its program
+// can end it: the end of the test program's group does not.
+inline std::string stuckPrinterCommand(const std::filesystem::path& script, const std::filesystem::path& pidFile,
+                                       bool ignoresTerm = false) {
+    return "|" + writeScript(script, std::string(ignoresTerm ? "trap '' TERM\n" : "") + "echo $$ > '" +
+                                         pidFile.string() + "'\nexec perl -e 'setpgrp(0, 0); exec \"sleep\", \"60\"'\n")
+                     .string();
 }
 
 // The process id a stuck printer command noted, once it has; 0 if it never did.

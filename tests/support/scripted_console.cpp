@@ -1,5 +1,7 @@
 #include "support/scripted_console.h"
 
+#include <poll.h>
+
 namespace testing_support {
 
 void ScriptedConsole::type(std::string_view text) {
@@ -30,6 +32,21 @@ void ScriptedConsole::present() { events_.push_back({Event::Kind::Present, {}, {
 
 void ScriptedConsole::pause(std::chrono::milliseconds length) {
     events_.push_back({Event::Kind::Pause, length, {}, {}, screen_});
+}
+
+plat::Console::DeviceWait ScriptedConsole::awaitDevice(int fd, short events,
+                                                       std::chrono::steady_clock::time_point until) {
+    events_.push_back({Event::Kind::DeviceWait, {}, {}, {}, screen_});
+    if (!keys_.empty() && keys_.front().is(plat::Key::Escape)) {
+        events_.push_back({Event::Kind::KeyRead, {}, keys_.front(), {}, screen_});
+        keys_.pop_front();
+        return DeviceWait::Escape;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd device{fd, events, 0};
+    if (left.count() > 0 && ::poll(&device, 1, static_cast<int>(left.count())) > 0 && fd >= 0)
+        return DeviceWait::Ready;
+    return DeviceWait::TimedOut;
 }
 
 void ScriptedConsole::handOff(const std::string& program) {

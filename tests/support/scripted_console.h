@@ -29,7 +29,7 @@ class ScriptedConsole : public plat::Console {
 public:
     // What the program did besides drawing, in order.
     struct Event {
-        enum class Kind { Beep, Pause, KeyRead, HandOff, Present } kind;
+        enum class Kind { Beep, Pause, KeyRead, HandOff, Present, DeviceWait } kind;
         std::chrono::milliseconds length{0};  // a pause
         plat::Key key{};                      // a key read
         std::string program;                  // a hand-off
@@ -47,6 +47,9 @@ public:
     void beep() override;
     void present() override;
     void pause(std::chrono::milliseconds length) override;
+    // An Escape next in the script is pressed while it waits; otherwise it
+    // waits for the device in earnest, until `until`.
+    DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) override;
     [[noreturn]] void handOff(const std::string& program) override;
 
     const std::vector<Event>& events() const { return events_; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,5 +29,19 @@ inline std::string builtLocale(const std::string& input, const std::string& char
     std::filesystem::remove_all(aside, ec);
     return std::filesystem::exists(locale / "LC_CTYPE") ? dir.string() : "";
 }
+
+// This process's LC_CTYPE set to a locale for the life of the object, and C
+// after it; active() says whether the system has the locale.
+class CtypeLocale {
+public:
+    explicit CtypeLocale(const char* name) : active_(std::setlocale(LC_CTYPE, name) != nullptr) {}
+    ~CtypeLocale() { std::setlocale(LC_CTYPE, "C"); }
+    CtypeLocale(const CtypeLocale&) = delete;
+    CtypeLocale& operator=(const CtypeLocale&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_;
+};
 
 }  // namespace testing_support

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "text/cp437.h"
-#include "term/keydecoder.h"
-#include "term/too_small_notice.h"
 #include "support/scoped_env.h"
 #include "support/terminals.h"
 
@@ -147,32 +145,6 @@ TEST(HighByteTable, CharactersOfAnEightBitCodeset) {
     for (char32_t u : *unknown) EXPECT_EQ(u, 0u);
 }
 
-TEST(HighByteTable, KeysTypedInLatin1AreCodePage437) {
-    using plat::KeyEvent;
-    struct Case {
-        std::string bytes;
-        std::vector<KeyEvent> events;
-    };
-    const auto C = [](std::uint8_t c) { return KeyEvent{KeyEvent::Kind::Key, plat::Key::character(c)}; };
-    const KeyEvent R{KeyEvent::Kind::Refused, plat::Key{}};
-    const Case cases[] = {
-        {"\xE9", {C(130)}},          // é
-        {"caf\xE9\r", {C('c'), C('a'), C('f'), C(130), C(13)}},
-        {"\xD1\xBD", {C(165), C(171)}},  // Ñ ½
-        {"\xA4", {R}},               // ¤ has no code page 437 form
-        {"\x85", {R}},               // a C1 byte is no key
-        {"\xC3\xA9", {R, R}},        // UTF-8 of é: Ã and ©, neither in code page 437
-    };
-    for (const Case& c : cases) {
-        plat::KeyDecoder d;
-        d.setHighBytes(*plat::highByteTable("ISO-8859-1"));
-        std::vector<KeyEvent> out;
-        d.feed(c.bytes, out);
-        d.flush(out);
-        EXPECT_EQ(out, c.events) << ::testing::PrintToString(c.bytes);
-    }
-}
-
 TEST(LocaleCodeset, NamedInTheEnvironmentWhenTheSystemLacksTheLocale) {
     struct Case {
         const char* lang;
@@ -196,34 +168,6 @@ TEST(LocaleCodeset, NamedInTheEnvironmentWhenTheSystemLacksTheLocale) {
     std::setlocale(LC_CTYPE, "C");
     EXPECT_EQ(plat::codesetOfName("de_DE.ISO-8859-15@euro"), "ISO-8859-15");
     EXPECT_EQ(plat::codesetOfName("POSIX"), "");
-}
-
-TEST(AsciiFallback, EveryCodeHasAPrintableCharacter) {
-    for (int c = 0; c < 256; ++c) {
-        const char f = plat::asciiFallback(static_cast<std::uint8_t>(c));
-        EXPECT_TRUE(f >= 32 && f < 127) << c;
-        if (c >= 32 && c < 127) {
-            EXPECT_EQ(f, c);
-        }
-    }
-}
-
-TEST(TooSmallNotice, WrapsAtWordsAndCutsOnlyWhatCannotFit) {
-    struct Case {
-        std::string text;
-        int width;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"Please make this terminal", 80, {"Please make this terminal"}},
-        {"Please make this terminal", 11, {"Please make", "this", "terminal"}},
-        {"Please make this terminal", 6, {"Please", "make", "this", "termin", "al"}},
-        {"ab  cd", 5, {"ab cd"}},
-        {"abc", 0, {"a", "b", "c"}},
-        {"", 10, {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(plat::wrapWords(c.text, c.width), c.lines) << c.text << " at " << c.width;
-    // Only as many lines as the terminal has rows.
-    EXPECT_EQ(plat::tooSmallNotice(1, 20, testing_support::xterm()), "\x1b[1;1HPlease make this");
 }
 
 }  // namespace

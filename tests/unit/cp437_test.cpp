@@ -77,6 +77,16 @@ TEST(Cp437, ControlCodesShowTheirScreenGlyphs) {
     EXPECT_EQ(cp437ToUnicode(0), U' ');
 }
 
+TEST(AsciiFallback, EveryCodeHasAPrintableCharacter) {
+    for (int c = 0; c < 256; ++c) {
+        const char f = plat::asciiFallback(static_cast<std::uint8_t>(c));
+        EXPECT_TRUE(f >= 32 && f < 127) << c;
+        if (c >= 32 && c < 127) {
+            EXPECT_EQ(f, c);
+        }
+    }
+}
+
 TEST(Cp437, EveryCodeRoundTrips) {
     for (int c = 1; c < 256; ++c) {
         const auto back = unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(c)));

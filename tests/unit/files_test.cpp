@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ci.h"
 #include "support/files.h"
 
 #include <algorithm>
@@ -370,6 +371,78 @@ TEST_F(FilesTest, SaveThroughSymbolicLinkReplacesTheFileItPointsTo) {
         EXPECT_EQ(entries(path("real")), std::vector<std::string>{rt::splitPath(c.file).last});
         std::filesystem::remove_all(dir_);
         ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
+    }
+}
+
+// The kernel's protection of links in shared sticky folders (fs.protected_symlinks)
+// turned on for the life of the object, where it was off and root may turn it on.
+class ProtectedSymlinks {
+public:
+    ProtectedSymlinks() : was_(readFile(Setting)) {
+        if (was_.rfind("0", 0) == 0) writeFile(Setting, "1\n");
+    }
+    ~ProtectedSymlinks() {
+        if (was_.rfind("0", 0) == 0) writeFile(Setting, was_);
+    }
+    bool on() const { return readFile(Setting).rfind("1", 0) == 0; }
+
+private:
+    static constexpr const char* Setting = "/proc/sys/fs/protected_symlinks";
+    std::string was_;
+};
+
+// A link that another user planted in a shared sticky folder, such as /tmp, is
+// followed by neither the system's open nor a save; the user's own link is.
+TEST_F(FilesTest, SavesFollowLinksOnlyWhereTheSystemWould) {
+    if (::geteuid() != 0) SKIP_UNLESS_CI("a link of another user needs root to make");
+    const ProtectedSymlinks protection;
+    ASSERT_TRUE(protection.on()) << "fs.protected_symlinks is off";
+    struct Case {
+        const char* what;
+        uid_t owner;        // of the link
+        bool targetExists;  // else the link dangles
+        bool hardLinked;    // the target has another name: saved in place
+        bool followed;
+    };
+    const std::vector<Case> cases = {
+        {"another user's link", unprivilegedId, true, false, false},
+        {"another user's link to a file with other names", unprivilegedId, true, true, false},
+        {"another user's dangling link", unprivilegedId, false, false, false},
+        {"the user's own link", 0, true, false, true},
+        {"the user's own link to a file with other names", 0, true, true, true},
+    };
+    const std::string shared = path("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string link = shared + "/TALO.DTA";
+    const std::string target = path("MINE.DTA");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.targetExists) writeFile(target, "OLD\r\n");
+        if (c.hardLinked) {
+            ASSERT_EQ(::link(target.c_str(), path("OTHER.DTA").c_str()), 0);
+        }
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+        const int opened = ::open(link.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int openError = errno;
+        if (opened >= 0) ::close(opened);
+        if (!c.targetExists) ::unlink(target.c_str());
+        ASSERT_EQ(opened >= 0, c.followed) << "the system's own open: " << std::strerror(openError);
+
+        if (c.followed) {
+            save(link, {"NEW"});
+            EXPECT_EQ(readFile(target), "NEW\r\n");
+        } else {
+            expectError([&] { save(link, {"NEW"}); }, rt::err::PathFileAccessError, "Permission denied");
+            if (c.targetExists) expectError([&] { readAllBytes(link); }, rt::err::PathFileAccessError, link);
+            EXPECT_EQ(readFile(target), c.targetExists ? "OLD\r\n" : "");
+            EXPECT_EQ(::access(target.c_str(), F_OK) == 0, c.targetExists);
+        }
+        EXPECT_EQ(entries(shared), std::vector<std::string>{"TALO.DTA"});
+        ::unlink(link.c_str());
+        ::unlink(target.c_str());
+        ::unlink(path("OTHER.DTA").c_str());
     }
 }
 

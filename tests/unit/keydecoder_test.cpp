@@ -8,6 +8,7 @@
 
 #include "support/ci.h"
 #include "support/terminals.h"
+#include "term/charset.h"
 
 namespace plat {
 // Readable failures: c65 for a character, x72 for an extended key, R for refused.
@@ -282,6 +283,26 @@ TEST(KeyDecoder, LfAfterATimedOutCrIsAnotherEnter) {
     d.flush(out);
     d.feed("\n", out);
     EXPECT_EQ(out, (std::vector<KeyEvent>{Enter, Enter}));
+}
+
+// On an 8-bit terminal the bytes from 0x80 up are the characters of its codeset.
+TEST(KeyDecoder, KeysTypedInLatin1AreCodePage437) {
+    const std::vector<Case> cases = {
+        {"\xE9", {C(130)}},          // é
+        {"caf\xE9\r", {C('c'), C('a'), C('f'), C(130), Enter}},
+        {"\xD1\xBD", {C(165), C(171)}},  // Ñ ½
+        {"\xA4", {R}},               // ¤ has no code page 437 form
+        {"\x85", {R}},               // a C1 byte is no key
+        {"\xC3\xA9", {R, R}},        // UTF-8 of é: Ã and ©, neither in code page 437
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        d.setHighBytes(*plat::highByteTable("ISO-8859-1"));
+        std::vector<KeyEvent> out;
+        d.feed(c.bytes, out);
+        d.flush(out);
+        EXPECT_EQ(out, c.events) << ::testing::PrintToString(c.bytes);
+    }
 }
 
 }  // namespace

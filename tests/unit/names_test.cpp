@@ -75,25 +75,6 @@ TEST(Names, PathsSplitAndJoin) {
     EXPECT_EQ(rt::withSlashes("C:\\SUB\\TALO.DTA"), "C:/SUB/TALO.DTA");
 }
 
-TEST(Names, OnlyNamesInTheCurrentFolderOrBelowStayInIt) {
-    struct Case {
-        const char* name;
-        bool stays;
-    };
-    const std::vector<Case> cases = {
-        {"TALO.DTA", true},       {"SUB\\X.DTA", true},    {"sub/deep/X.DTA", true},
-        {"./X.DTA", true},        {"SUB//X.DTA", true},     {"..X.DTA", true},
-        {"X..DTA", true},         {"...\\X.DTA", true},     {"C:\\X.DTA", true},
-        {"/X.DTA", false},        {"\\X.DTA", false},       {"//X.DTA", false},
-        {"../X.DTA", false},      {"..\\X.DTA", false},     {"SUB\\..\\..\\X.DTA", false},
-        {"SUB/../X.DTA", false},  {"SUB\\..", false},        {"..", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(rt::staysInFolder(c.name), c.stays);
-    }
-}
-
 TEST(Names, ListingLinesFillColumnsThatNeverWrap) {
     const std::string long20 = "ABCDEFGHIJKLMNOP.DTA";           // 20 characters: two cells
     const std::string long30 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.DTA";  // 30: three cells, a whole 40-column line

@@ -1,13 +1,16 @@
 #include "printer/port.h"
+#include "os/descriptor.h"
 #include "os/process.h"
 
 #include <gtest/gtest.h>
 
 #include "support/failing_printers.h"
+#include "support/process_probe.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -104,26 +107,61 @@ TEST_F(PrinterTest, CommandGetsItsWordsAndEveryByteUnchanged) {
     EXPECT_EQ(readFile(out.string() + ".stdout"), "/dev/null\n");
 }
 
-// The command and the spooler's lp are looked up in PATH, where an empty
-// element never stands for the current folder.
+// The command, the spooler's lp and lpstat are looked up in PATH, where an
+// empty element, wherever it stands, never stands for the current folder.
 TEST_F(PrinterTest, EmptyPathElementNeverRunsAProgramInTheCurrentFolder) {
     const fs::path here = dir / "here";
     fs::create_directories(here);
-    fs::create_directories(dir / "empty");
-    testing_support::writeScript(here / "lp", "cat > /dev/null\necho ran > " + (dir / "ran").string() + "\n");
+    const std::string empty = (dir / "empty").string();
+    fs::create_directories(empty);
+    for (const char* program : {"lp", "lpstat"})
+        testing_support::writeScript(here / program, "cat > /dev/null\necho ran > " + (dir / "ran").string() + "\n");
     const testing_support::CurrentDir cwd(here);
-    ScopedEnv path("PATH", ":" + (dir / "empty").string());
     ScopedEnv stateHome("XDG_STATE_HOME", (dir / "state").string());
-    for (const std::string setting : {"|lp", "", "lp:office"}) {
-        SCOPED_TRACE(setting);
+    struct Case {
+        std::string setting, bytes, program;
+    };
+    const std::vector<Case> cases = {
+        {"|lp", "x\r\n", "lp"},         {"", "x\r\n", "lp"},         {"lp:office", "x\r\n", "lp"},
+        {"", "\x1bM", "lpstat"},        {"lp:office", "\x1bM", "lpstat"},
+    };
+    for (const std::string shape : {":@", "@:", "@::@", "", "::"}) {
+        std::string value = shape;
+        for (std::size_t at; (at = value.find('@')) != std::string::npos;) value.replace(at, 1, empty);
+        ScopedEnv path("PATH", value);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("PATH=" + value + " LPT1=" + c.setting);
+            auto port = PrinterPort::open(c.setting);
+            PrinterStatus status = port.openStatus();
+            if (status.ok()) status = port.write(c.bytes);
+            if (status.ok()) status = port.close();
+            EXPECT_EQ(status.number, static_cast<int>(DeviceError::GeneralFailure)) << status.message;
+            EXPECT_NE(status.message.find("cannot start " + c.program + ": No such file or directory"), std::string::npos)
+                << status.message;
+            EXPECT_FALSE(fs::exists(dir / "ran")) << "./" << c.program << " ran";
+        }
+    }
+}
+
+// Blanks alone name no file: LPT1 is then as good as unset.
+TEST_F(PrinterTest, BlanksAloneAreTheDefaultQueue) {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    testing_support::writeScript(bin / "lp", "cat >> " + (dir / "job").string() + "\n");
+    const testing_support::CurrentDir cwd(dir);
+    ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+    ScopedEnv stateHome("XDG_STATE_HOME", (dir / "state").string());
+    for (const std::string setting : {" ", "   ", "\t", " \t "}) {
+        SCOPED_TRACE("\"" + setting + "\"");
+        fs::remove(dir / "job");
         auto port = PrinterPort::open(setting);
-        PrinterStatus status = port.openStatus();
-        if (status.ok()) status = port.write("x\r\n");
-        if (status.ok()) status = port.close();
-        EXPECT_EQ(status.number, static_cast<int>(DeviceError::GeneralFailure)) << status.message;
-        EXPECT_NE(status.message.find("cannot start lp: No such file or directory"), std::string::npos)
-            << status.message;
-        EXPECT_FALSE(fs::exists(dir / "ran")) << "./lp ran";
+        EXPECT_EQ(port.messagePrefix(), "printer LPT1 (default queue)");
+        ASSERT_TRUE(port.openStatus().ok()) << port.openStatus().message;
+        ASSERT_TRUE(port.write("x\r\n").ok());
+        const auto status = port.close();
+        EXPECT_TRUE(status.ok()) << status.message;
+        EXPECT_EQ(readFile(dir / "job"), "x\n");
+        EXPECT_FALSE(fs::exists(dir / setting)) << "a file with a blank name";
     }
 }
 
@@ -274,6 +312,128 @@ TEST_F(PrinterTest, FifoThatNobodyReadsIsNotReadyAtOnce) {
     EXPECT_EQ(got, 'x');
     EXPECT_TRUE(read.close().ok());
     ::close(reader);
+}
+
+// A wait that notes how often the port waited and moved on, and cancels
+// once cancelWhen holds, if it is given.
+class NotingWait final : public plat::PrinterWait {
+public:
+    explicit NotingWait(std::function<bool()> cancelWhen = {}) : cancelWhen_(std::move(cancelWhen)) {}
+    Outcome wait(const Stall& stall) override {
+        ++waits;
+        if (cancelWhen_ && cancelWhen_()) return Outcome::Cancel;
+        // A cancel to come looks again soon.
+        Stall shorter = stall;
+        if (cancelWhen_) shorter.until = std::min(stall.until, Clock::now() + std::chrono::milliseconds(10));
+        return plat::plainWait().wait(shorter);
+    }
+    void moving() override { ++moves; }
+    int waits = 0, moves = 0;
+
+private:
+    std::function<bool()> cancelWhen_;
+};
+
+// A printer that takes nothing is given up on, after LPT1_TIMEOUT without
+// progress or when the wait cancels, as not ready; a command is ended with
+// all it started, even one that ignores SIGTERM.
+TEST_F(PrinterTest, PrinterThatTakesNothingIsGivenUpOn) {
+    enum class Stage { Write, Close };
+    struct Case {
+        std::string label;
+        std::string setting;  // "@" stands for the scratch folder
+        Stage stage;
+        std::string ended;    // what the message says was done with a command
+    };
+    const fs::path pidFile = dir / "printer.pid";
+    const std::string notePid = "echo $$ > " + pidFile.string() + "\n";
+    script("never-reads.sh", notePid + "exec sleep 60\n");
+    script("ignores-term.sh", "trap '' TERM\n" + notePid + "exec sleep 60\n");
+    script("reads-then-waits.sh", notePid + "cat > /dev/null\nexec sleep 60\n");
+    script("its-own-program-waits.sh", "sleep 60 &\necho $! > " + pidFile.string() + "\ncat > /dev/null\nwait\n");
+    fs::create_directories(dir / "bin");
+    testing_support::writeScript(dir / "bin/lp", "cat > /dev/null\n" + notePid + "exec sleep 60\n");
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const plat::Descriptor fifoReader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(fifoReader);
+    testing_support::TerminalLine line;
+    ScopedEnv path("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
+    ScopedEnv stateHome("XDG_STATE_HOME", (dir / "state").string());
+    const std::vector<Case> cases = {
+        {"command that never reads", "|@/never-reads.sh", Stage::Write, "; @/never-reads.sh was ended"},
+        {"command that ignores SIGTERM", "|@/ignores-term.sh", Stage::Write, "; @/ignores-term.sh was ended"},
+        {"command that reads all, then waits", "|@/reads-then-waits.sh", Stage::Close, "; @/reads-then-waits.sh was ended"},
+        {"command whose own program waits", "|@/its-own-program-waits.sh", Stage::Close,
+         "; @/its-own-program-waits.sh was ended"},
+        {"spooler whose lp never ends", "", Stage::Close, "; lp was ended"},
+        {"FIFO that nobody reads", "@/fifo", Stage::Write, ""},
+        {"terminal line that nobody reads", line.name(), Stage::Write, ""},
+    };
+    const auto expand = [&](std::string text) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.string());
+        return text;
+    };
+    const std::string big(1 << 20, 'x');
+    for (const auto& c : cases) {
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(c.label + (cancel ? ", cancelled" : ", timed out"));
+            fs::remove(pidFile);
+            ScopedEnv timeout("LPT1_TIMEOUT", cancel ? std::nullopt : std::optional<std::string>("0.3"));
+            // Cancelled once the command has started.
+            NotingWait wait;
+            if (cancel) {
+                wait = NotingWait([&] {
+                    std::error_code ec;
+                    const auto size = fs::file_size(pidFile, ec);
+                    return c.ended.empty() || (!ec && size > 0);
+                });
+            }
+            auto port = PrinterPort::open(expand(c.setting));
+            ASSERT_TRUE(port.openStatus().ok()) << port.openStatus().message;
+            PrinterStatus status = port.write(c.stage == Stage::Write ? big : "x\r\n", wait);
+            if (c.stage == Stage::Close) {
+                ASSERT_TRUE(status.ok()) << status.message;
+                status = port.close(wait);
+            }
+            EXPECT_EQ(status.kind, Kind::Device) << status.message;
+            EXPECT_EQ(status.number, static_cast<int>(DeviceError::NotReady)) << status.message;
+            EXPECT_EQ(status.message, port.messagePrefix() + ": not ready (" +
+                                          (cancel ? "cancelled" : "no progress in 0.3 seconds") + expand(c.ended) + ")");
+            EXPECT_GE(wait.waits, 1);
+            EXPECT_GE(wait.moves, 1);
+            if (!c.ended.empty()) {
+                const pid_t printer = testing_support::notedPid(pidFile);
+                ASSERT_GT(printer, 0);
+                // Signalled by now; what it started may take a moment to go.
+                EXPECT_TRUE(testing_support::processEnded(printer, std::chrono::seconds(2))) << "still running";
+                if (!testing_support::processEnded(printer, std::chrono::milliseconds(0))) ::kill(printer, SIGKILL);
+            }
+            port.close();
+        }
+    }
+}
+
+// Each byte the printer takes is progress: a slow reader is waited for as
+// long as it keeps reading.
+TEST_F(PrinterTest, SlowReaderThatKeepsReadingIsNoStall) {
+    const fs::path out = dir / "out";
+    constexpr int Size = 1024 * 1024;
+    script("slow.sh", ": > " + out.string() + "\n"
+                      "while [ $(wc -c < " + out.string() + ") -lt " + std::to_string(Size) + " ]; do\n"
+                      "  dd bs=32768 count=1 iflag=fullblock status=none >> " + out.string() + "\n"
+                      "  sleep 0.05\n"
+                      "done\n");
+    ScopedEnv timeout("LPT1_TIMEOUT", "1");
+    NotingWait wait;
+    auto port = PrinterPort::open("|" + (dir / "slow.sh").string());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(port.write(std::string(Size, 'x'), wait).ok());
+    const auto status = port.close(wait);
+    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "too quick to show it";
+    EXPECT_GT(wait.waits, 0);
+    EXPECT_EQ(fs::file_size(out), static_cast<std::uintmax_t>(Size));
 }
 
 TEST_F(PrinterTest, EndingThePrinterCommandsEndsARunningJob) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "os/process.h"
 #include "os/ways_out.h"
 #include "support/files.h"
+#include "support/process_probe.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -134,6 +138,65 @@ TEST(ChildProgram, GetsItsStreamsAndSignalsAtTheirDefaults) {
     };
     EXPECT_EQ(mask("SigBlk"), 0u) << said;
     EXPECT_EQ(mask("SigIgn") & ((1ull << (SIGPIPE - 1)) | (1ull << (SIGXFSZ - 1))), 0u) << said;
+}
+
+// Ending a started program ends its process group, what it started too:
+// SIGTERM, and SIGKILL after the grace for what ignores SIGTERM. Both
+// ChildProgram::end and the way-out hook do so.
+TEST(ChildProgram, EndingItEndsItsGroupEvenWhatIgnoresSigterm) {
+    testing_support::TempDir temp;
+    const fs::path pidFile = temp.path() / "started.pid";
+    const fs::path script = testing_support::writeScript(
+        temp.path() / "ignores-term.sh", "trap '' TERM\nsleep 60 &\necho $! > " + pidFile.string() + "\nwait\n");
+    for (const bool byHook : {false, true}) {
+        SCOPED_TRACE(byHook ? "the way-out hook" : "end()");
+        fs::remove(pidFile);
+        auto child = plat::ChildProgram::start({script.string()}, {});
+        ASSERT_TRUE(child.running());
+        const pid_t started = testing_support::notedPid(pidFile);
+        ASSERT_GT(started, 0);
+        EXPECT_FALSE(child.ended());
+        int status = -1;
+        if (byHook) {
+            plat::endChildPrograms();
+            if (!testing_support::processEnded(started, std::chrono::seconds(2))) {
+                ADD_FAILURE() << "what it started still runs";
+                ::kill(started, SIGKILL);
+            }
+            EXPECT_TRUE(testing_support::eventually([&] { return child.ended(); }, std::chrono::seconds(2)));
+            if (!child.ended()) ::kill(-getpgid(started), SIGKILL);
+            status = child.wait();
+        } else {
+            const auto start = std::chrono::steady_clock::now();
+            status = child.end();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, plat::ChildProgram::EndGrace + std::chrono::seconds(2));
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_TRUE(testing_support::processEnded(started, std::chrono::seconds(2)));
+    }
+}
+
+TEST(ChildProgram, EndedIsToldWithoutReaping) {
+    auto child = plat::ChildProgram::start({"true"}, {});
+    ASSERT_TRUE(child.running());
+    EXPECT_TRUE(testing_support::eventually([&] { return child.ended(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(child.running());  // not reaped yet
+    const int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(child.ended());
+}
+
+// Settings replace what the environment holds under their names, for that program alone.
+TEST(ChildProgram, SettingsReplaceTheEnvironmentsOwn) {
+    testing_support::TempDir temp;
+    const testing_support::ScopedEnv all("LC_ALL", "de_DE.UTF-8"), lang("LANG", "fr_FR.UTF-8");
+    const plat::Descriptor out(::open((temp.path() / "env").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    auto child = plat::ChildProgram::start({"sh", "-c", "env | grep -E '^(LC_ALL|LANG)=' | sort"}, {-1, out.get(), -1},
+                                           {"LC_ALL=C"});
+    ASSERT_TRUE(child.running());
+    child.wait();
+    EXPECT_EQ(readFile(temp.path() / "env"), "LANG=fr_FR.UTF-8\nLC_ALL=C\n");
+    EXPECT_STREQ(std::getenv("LC_ALL"), "de_DE.UTF-8");
 }
 
 }  // namespace

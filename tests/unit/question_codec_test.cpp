@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,22 @@ TEST(QuestionDecoder, TodaysTextIsUtf8AndOtherTextCodePage437) {
          {"plain", "A"}, 0},
         {"only the pairs read count: broken bytes past them", "Caf\xC3\xA9\r\nA\r\n\x82\r\nB\r\n", 1, FileText::Utf8,
          {"Caf\x82", "A"}, 0},
+        // Code page 437 line drawing that happens to be valid UTF-8 is not read as UTF-8.
+        {"box drawing that reads as IPA and rare Latin letters", "Box \xC9\xBA\r\n\xC8\xBC\r\n", 999, FileText::Cp437,
+         {"Box \xC9\xBA", "\xC8\xBC"}, 0},
+        {"one such character among letters people write", "Caf\xC3\xA9\r\n\xC9\xBA\r\n", 999, FileText::Cp437,
+         {"Caf\xC3\xA9", "\xC9\xBA"}, 0},
+        {"a C1 control code", "\xC2\x85\r\nA\r\n", 999, FileText::Cp437, {"\xC2\x85", "A"}, 0},
+        {"a private use character", "\xEE\x80\x80\r\nA\r\n", 999, FileText::Cp437, {"\xEE\x80\x80", "A"}, 0},
+        {"an unassigned plane", "\xF1\x80\x80\x80\r\nA\r\n", 999, FileText::Cp437, {"\xF1\x80\x80\x80", "A"}, 0},
+        {"a byte-order mark says UTF-8 whatever follows", "\xEF\xBB\xBF\xC9\xBA\r\nA\r\n", 999, FileText::Utf8WithBom,
+         {"?", "A"}, 1},
+        // Letters people write, though their bytes are line drawing too.
+        {"Greek", "\xCE\xBB\xCE\xBF\xCE\xB3\xCE\xBF\xCF\x82\r\n\xCE\xB2\r\n", 999, FileText::Utf8, {"?????", "\xE1"}, 5},
+        {"Cyrillic", "\xD0\xBF\xD1\x80\xD0\xB8\r\nA\r\n", 999, FileText::Utf8, {"???", "A"}, 3},
+        {"Vietnamese", "ng\xC6\xB0\xE1\xBB\x9Di\r\nA\r\n", 999, FileText::Utf8, {"ng??i", "A"}, 2},
+        {"Hawaiian", "Hawai\xCA\xBBi\r\nA\r\n", 999, FileText::Utf8, {"Hawai?i", "A"}, 1},
+        {"ohm, micro and beta", "\xE2\x84\xA6 \xC2\xB5 \xCE\xB2\r\nA\r\n", 999, FileText::Utf8, {"\xEA \xE6 \xE1", "A"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,33 +231,77 @@ TEST(QuestionDecoder, TodaysTextIsUtf8AndOtherTextCodePage437) {
         EXPECT_EQ(file.text, c.text);
         EXPECT_EQ(linesOf(file.pairs), c.lines);
         EXPECT_EQ(file.replaced, c.replaced);
+
+        // Beside them, each line as the file held it, after the byte-order mark.
+        std::string held = c.bytes.substr(c.text == FileText::Utf8WithBom ? 3 : 0);
+        std::vector<std::string> raw;
+        for (std::size_t at = 0; raw.size() < 2 * file.pairs.size(); at = held.find('\n', at) + 1)
+            raw.push_back(held.substr(at, held.find("\r\n", at) - at));
+        EXPECT_EQ(linesOf(file.originals), raw);
     }
 }
 
-TEST(QuestionEncoder, WritesTheTextAsTheFileHeldIt) {
+// The lines of a store as a save gives them, each ended with CR LF.
+std::string encoded(FileText loaded, const std::vector<drill::SavedLine>& lines, FileText* text = nullptr) {
+    drill::QuestionEncoder encoder(loaded, lines);
+    if (text) *text = encoder.text();
+    std::string bytes;
+    for (const drill::SavedLine& line : lines) bytes += encoder.line(line) + "\r\n";
+    return bytes;
+}
+
+TEST(QuestionEncoder, GivesBackTheBytesOfLinesReadAndWritesOthersSoThatTheyReadBack) {
+    const std::string beta = "\xCE\xB2", micro = "\xCE\xBC", ohm = "\xE2\x84\xA6", sun = "\xE6\x97\xA5";
+    struct Line {
+        std::string text;  // code page 437
+        std::optional<std::string> original;
+    };
     struct Case {
-        FileText text;
-        std::vector<std::string> lines;  // what the encoder gives for "Caf\x82", "A", "\xB0"
+        const char* what;
+        FileText loaded;
+        std::vector<Line> lines;
+        FileText text;  // of the save
+        std::string bytes;
     };
     const std::vector<Case> cases = {
-        {FileText::Cp437, {"Caf\x82", "A", "\xB0"}},
-        {FileText::Utf8, {"Caf\xC3\xA9", "A", "\xE2\x96\x91"}},
-        {FileText::Utf8WithBom, {"\xEF\xBB\xBF" "Caf\xC3\xA9", "A", "\xE2\x96\x91"}},
+        {"typed DOS text", FileText::Cp437, {{"Caf\x82", {}}, {"\xB0", {}}}, FileText::Cp437, "Caf\x82\r\n\xB0\r\n"},
+        {"typed box drawing that reads as DOS text", FileText::Cp437, {{"Box \xC9\xBA", {}}, {"\xC8\xBC", {}}},
+         FileText::Cp437, "Box \xC9\xBA\r\n\xC8\xBC\r\n"},
+        {"typed box drawing that would read as Greek", FileText::Cp437, {{"\xCE\xBB", {}}, {"x", {}}},
+         FileText::Utf8WithBom, "\xEF\xBB\xBF\xE2\x95\xAC\xE2\x95\x97\r\nx\r\n"},
+        {"typed text that would read as a byte-order mark", FileText::Cp437, {{"\xEF\xBB\xBFx", {}}, {"y", {}}},
+         FileText::Utf8WithBom, "\xEF\xBB\xBF\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90x\r\ny\r\n"},
+        {"that mark before bytes that are no UTF-8", FileText::Cp437, {{"\xEF\xBB\xBFx", {}}, {"\x82", {}}},
+         FileText::Cp437, "\xEF\xBB\xBFx\r\n\x82\r\n"},
+        {"UTF-8 lines come back as they were", FileText::Utf8,
+         {{"\xE1 \xE6", beta + " " + micro}, {"\xEA ?", ohm + " " + sun}}, FileText::Utf8,
+         beta + " " + micro + "\r\n" + ohm + " " + sun + "\r\n"},
+        {"after their byte-order mark", FileText::Utf8WithBom, {{"\xE1", beta}, {"?", sun}}, FileText::Utf8WithBom,
+         "\xEF\xBB\xBF" + beta + "\r\n" + sun + "\r\n"},
+        {"a line changed since is written from its text", FileText::Utf8, {{"\xE1?", beta}, {"?", sun}},
+         FileText::Utf8, "\xC3\x9F?\r\n" + sun + "\r\n"},
+        {"typed lines among read ones", FileText::Utf8, {{"\xE1", beta}, {"\x82", {}}}, FileText::Utf8,
+         beta + "\r\n\xC3\xA9\r\n"},
+        {"DOS lines come back as they were", FileText::Cp437, {{"Caf\x82", "Caf\x82"}, {"\xFF", "\xFF"}},
+         FileText::Cp437, "Caf\x82\r\n\xFF\r\n"},
+        {"no lines", FileText::Utf8WithBom, {}, FileText::Utf8WithBom, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.text));
-        drill::QuestionEncoder encoder(c.text);
-        std::vector<std::string> lines;
-        for (const char* text : {"Caf\x82", "A", "\xB0"}) lines.push_back(encoder.line(text));
-        EXPECT_EQ(lines, c.lines);
+        SCOPED_TRACE(c.what);
+        std::vector<drill::SavedLine> lines;
+        for (const Line& line : c.lines) lines.push_back({line.text, line.original ? &*line.original : nullptr});
+        FileText text{};
+        const std::string bytes = encoded(c.loaded, lines, &text);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(bytes, c.bytes);
+        if (c.lines.empty()) continue;
 
-        // The lines, each ended with CR LF as a save ends them, read back as they were.
-        std::string bytes;
-        for (const std::string& line : lines) bytes += line + "\r\n";
-        bytes += encoder.line("") + "\r\n";
+        // The file reads back as the lines.
         const DecodedFile file = decode(bytes);
+        std::vector<std::string> texts;
+        for (const Line& line : c.lines) texts.push_back(line.text);
+        EXPECT_EQ(linesOf(file.pairs), texts);
         EXPECT_EQ(file.text, c.text);
-        EXPECT_EQ(linesOf(file.pairs), (std::vector<std::string>{"Caf\x82", "A", "\xB0", ""}));
     }
 }
 

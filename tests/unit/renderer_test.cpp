@@ -139,35 +139,36 @@ TEST(Renderer, FullScreenCostsLittleMoreThanItsText) {
 }
 
 TEST(Renderer, SmallTerminalGetsANoticeAndAFullRedrawWhenLargeAgain) {
-    TextScreen s;
-    s.setColour(14);
-    s.write("MNEMOVAR");
-    Renderer r = onXterm();
-    Emulator e;
-    e.feed(frame(r, s));
-    r.setTerminalSize(24, 80);
-    std::string notice = frame(r, s);
-    EXPECT_NE(notice.find("80 columns by 25 rows"), std::string::npos);
-    e.feed(notice);
-    EXPECT_EQ(frame(r, s), "");  // the notice is not drawn over and over
-    r.setTerminalSize(30, 100);
-    e.feed(frame(r, s));
-    expectShown(s, e);
-}
-
-TEST(Renderer, NoticeIsWrappedToANarrowTerminal) {
-    TextScreen s;
-    Renderer r = onXterm();
-    r.setTerminalSize(25, 40);
-    Emulator e({.cols = 40});
-    e.feed(frame(r, s));
-    auto row = [&e](int n) {
-        std::string text;
-        for (int c = 1; c <= 40; ++c) plat::appendUtf8(text, e.ch(n, c));
-        return text.substr(0, text.find_last_not_of(' ') + 1);
+    struct Case {
+        int rows, cols;
+        std::vector<std::string> notice;  // the rows it shows, wrapped to the terminal
+    } cases[] = {
+        {24, 80, {"Please make this terminal at least 80 columns by 25 rows."}},
+        {25, 40, {"Please make this terminal at least 80", "columns by 25 rows."}},
     };
-    EXPECT_EQ(row(1), "Please make this terminal at least 80");
-    EXPECT_EQ(row(2), "columns by 25 rows.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
+        TextScreen s;
+        s.setColour(14);
+        s.write("MNEMOVAR");
+        Renderer r = onXterm();
+        Emulator e;
+        e.feed(frame(r, s));
+        r.setTerminalSize(c.rows, c.cols);
+        Emulator small({.rows = c.rows, .cols = c.cols});
+        const std::string notice = frame(r, s);
+        small.feed(notice);
+        for (std::size_t n = 0; n < c.notice.size(); ++n) {
+            std::string text;
+            for (int col = 1; col <= c.cols; ++col) plat::appendUtf8(text, small.ch(static_cast<int>(n) + 1, col));
+            EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.notice[n]);
+        }
+        EXPECT_EQ(frame(r, s), "");  // the notice is not drawn over and over
+        r.setTerminalSize(30, 100);
+        e.feed(notice);
+        e.feed(frame(r, s));
+        expectShown(s, e);
+    }
 }
 
 namespace {

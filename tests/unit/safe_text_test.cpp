@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/test_locale.h"
 #include "text/utf8.h"
 
 namespace {
@@ -23,12 +25,6 @@ TEST(SafeText, EachDestinationHasItsRule) {
     const Case cases[] = {
         {SafeFor::ErrorMessage, "NUL, which would end what()", std::string("A\0B.DTA", 7), "A\\0B.DTA"},
         {SafeFor::ErrorMessage, "everything else as it is", "a\x1b\x7f\x82\\0", "a\x1b\x7f\x82\\0"},
-
-        {SafeFor::Note, "control codes and DEL", "/x/\x1b]2;t\a\x7f/", "/x/?]2;t?" "?/"},
-        {SafeFor::Note, "UTF-8 and other bytes", "/home/caf\xC3\xA9/\xC4\x81/\xC2\xA0/\xE9", "/home/caf\xC3\xA9/\xC4\x81/\xC2\xA0/\xE9"},
-        {SafeFor::Note, "C1 controls as raw bytes", "/a\x9B" "31m/\x80\x9F", "/a?31m/??"},
-        {SafeFor::Note, "C1 controls in UTF-8", "/a\xC2\x9B" "31m/\xC2\x85", "/a?31m/?"},
-        {SafeFor::Note, "a cut-off or overlong character's C1 bytes", "\xE2\x82/\xE0\x82\x85/\xC0\x80", "\xE2?/\xE0?" "?/\xC0?"},
 
         {SafeFor::Screen, "control codes", std::string("NO FILES MATCH \x1b[2J\0\x7f", 21), "NO FILES MATCH ?[2J??"},
         {SafeFor::Screen, "code page 437 letters and lines", "\x82\x9B\xCD", "\x82\x9B\xCD"},
@@ -56,6 +52,31 @@ TEST(SafeText, EachDestinationHasItsRule) {
     for (const Case& c : cases) EXPECT_EQ(safeText(c.text, c.where), c.safe) << c.what;
 }
 
+// A note is made for the terminal's character set, the locale's: in UTF-8 a
+// character is judged whole, in an 8-bit set (here ASCII, C) each byte.
+TEST(SafeText, NoteHoldsNoControlOfTheLocalesCharacterSet) {
+    struct NoteCase {
+        const char* what;
+        std::string text, utf8, eightBit;
+    };
+    const NoteCase cases[] = {
+        {"control codes and DEL", "/x/\x1b]2;t\a\x7f/", "/x/?]2;t?" "?/", "/x/?]2;t?" "?/"},
+        {"UTF-8 and other bytes", "/home/caf\xC3\xA9/\xC2\xA0/\xE9", "/home/caf\xC3\xA9/\xC2\xA0/\xE9",
+         "/home/caf\xC3\xA9/\xC2\xA0/\xE9"},
+        {"a letter whose UTF-8 holds a C1 byte", "/\xC4\x81/\xC4\x9B", "/\xC4\x81/\xC4\x9B", "/\xC4?/\xC4?"},
+        {"C1 controls as raw bytes", "/a\x9B" "31m/\x80\x9F", "/a?31m/??", "/a?31m/??"},
+        {"C1 controls in UTF-8", "/a\xC2\x9B" "31m/\xC2\x85", "/a?31m/?", "/a\xC2?31m/\xC2?"},
+        {"a cut-off or overlong character's C1 bytes", "\xE2\x82/\xE0\x82\x85/\xC0\x80",
+         "\xE2?/\xE0?" "?/\xC0?", "\xE2?/\xE0?" "?/\xC0?"},
+    };
+    for (const bool utf8 : {true, false}) {
+        const testing_support::CtypeLocale locale(utf8 ? "C.UTF-8" : "C");
+        ASSERT_TRUE(locale.active());
+        for (const NoteCase& c : cases)
+            EXPECT_EQ(safeText(c.text, SafeFor::Note), utf8 ? c.utf8 : c.eightBit) << c.what << (utf8 ? " in UTF-8" : " in C");
+    }
+}
+
 // Where text holds a C0 control, DEL or a C1 control: as a character of
 // UTF-8 (U+0080-U+009F) or as a byte outside one. "" if nowhere.
 std::string firstControl(const std::string& text) {
@@ -68,14 +89,27 @@ std::string firstControl(const std::string& text) {
     return "";
 }
 
+// In an 8-bit set, any byte 0x80-0x9F left in a note would be a C1 control.
+bool holdsC1Byte(const std::string& text) {
+    return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F; });
+}
+
 TEST(SafeText, NotesAndReportsHoldNoControlOfAnyBytes) {
     std::vector<std::string> texts;
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; ++b) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
     }
-    for (const std::string& text : texts) {
-        EXPECT_EQ(firstControl(safeText(text, SafeFor::Note)), "") << ::testing::PrintToString(text);
-        EXPECT_EQ(firstControl(safeText(text, SafeFor::ReportLine)), "") << ::testing::PrintToString(text);
+    for (const bool utf8 : {true, false}) {
+        const testing_support::CtypeLocale locale(utf8 ? "C.UTF-8" : "C");
+        ASSERT_TRUE(locale.active());
+        for (const std::string& text : texts) {
+            const std::string note = safeText(text, SafeFor::Note);
+            EXPECT_EQ(firstControl(note), "") << ::testing::PrintToString(text);
+            if (!utf8) {
+                EXPECT_FALSE(holdsC1Byte(note)) << ::testing::PrintToString(text);
+            }
+            EXPECT_EQ(firstControl(safeText(text, SafeFor::ReportLine)), "") << ::testing::PrintToString(text);
+        }
     }
 }
 

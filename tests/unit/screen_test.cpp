@@ -143,3 +143,55 @@ TEST(TextScreen, ScrollsCountOnlyRowsOneTo24MovingUp) {
         EXPECT_EQ(s.scrolls() - before, c.scrolls) << c.what;
     }
 }
+
+TEST(TextScreen, ClearsCountEveryClearingOfTheScreen) {
+    TextScreen s;
+    const std::uint64_t before = s.clears();
+    s.locate(24, 1);
+    s.lineEnd();  // a scroll is no clearing
+    s.write("x");
+    EXPECT_EQ(s.clears(), before);
+    s.clear();
+    s.setWidth(40);
+    EXPECT_EQ(s.clears(), before + 2);
+}
+
+TEST(TextScreen, ARowContinuesAboveOnlyWhenTextRanOnIntoIt) {
+    struct Case {
+        const char* what;
+        void (*act)(TextScreen&);
+        int row;
+        bool continues;
+    } cases[] = {
+        {"a wrap", [](TextScreen& s) { s.locate(5, 79); s.write("abc"); }, 6, true},
+        {"a full row, then a line end", [](TextScreen& s) {
+             s.locate(5, 1);
+             s.write(std::string(80, 'a'));
+             s.lineEnd();
+             s.write("b");
+         }, 6, false},
+        {"a wrap, then the row written again from its start", [](TextScreen& s) {
+             s.locate(5, 79);
+             s.write("abc");
+             s.locate(6, 1);
+             s.write("d");
+         }, 6, false},
+        {"a wrap on row 24, which scrolls", [](TextScreen& s) { s.locate(24, 79); s.write("abc"); }, 24, true},
+        {"a wrap that scrolled up a row", [](TextScreen& s) {
+             s.locate(23, 79);
+             s.write("abc");
+             s.locate(24, 1);
+             s.lineEnd();
+         }, 23, true},
+        {"a wrap, then a clear", [](TextScreen& s) {
+             s.locate(5, 79);
+             s.write("abc");
+             s.clear();
+         }, 6, false},
+    };
+    for (const Case& c : cases) {
+        TextScreen s;
+        c.act(s);
+        EXPECT_EQ(s.continuesAbove(c.row), c.continues) << c.what;
+    }
+}

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ci.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
+#include "support/test_locale.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -36,6 +38,9 @@ template <std::size_t N>
 std::string bytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
 }
+
+// Each job is titled with the name of the program that prints it.
+const std::string Title = std::string("-t ") + program_invocation_short_name + " ";
 
 constexpr PrinterPitch Pica{10, false};
 constexpr PrinterPitch Elite{12, false};
@@ -128,7 +133,8 @@ TEST(TextPrinter, OtherCommandsAreSkippedWhole) {
 }
 
 // A text printer: LPT1 unset, empty or lp:QUEUE, with a stand-in lp that
-// notes its arguments and its input, and the pitch kept in the scratch folder.
+// notes its arguments and its input, a stand-in lpstat that knows a default
+// queue and the queues the tests use, and the pitch kept in the scratch folder.
 class TextPrinterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,6 +145,17 @@ protected:
                   "cat >> " + jobs.string() + "\n"
                   "echo 'request id is fake-1 (0 file(s))'\n");
         fs::permissions(bin / "lp", fs::perms::owner_all);
+        lpstat();
+    }
+    // The stand-in lpstat, noting its arguments; by default it knows the queues.
+    void lpstat(const std::string& body = {}) {
+        testing_support::writeScript(bin / "lpstat",
+                                     "echo \"LC_ALL=$LC_ALL $*\" >> " + (dir / "lpstat.args").string() + "\n" +
+                                         (body.empty() ? "case $1 in\n"
+                                                         "-d) echo 'system default destination: office-2' ;;\n"
+                                                         "-e) printf 'a\\nb\\noffice-2\\noffice-2/duplex\\nq\\n' ;;\n"
+                                                         "esac\n"
+                                                       : body));
     }
 
     // Sends the bytes as one job; its close status.
@@ -202,14 +219,13 @@ TEST_F(TextPrinterTest, JobsGoToLpAsUtf8TextAtTheKeptPitch) {
         const auto status = job(c.setting, "Caf\x82\r\n\xB0 \xAB\r\n");
         ASSERT_TRUE(status.ok()) << status.message;
         EXPECT_EQ(readFile(jobs), "Café\n░ ½\n");
-        EXPECT_EQ(readFile(jobs.string() + ".args"),
-                  c.queueArgs + "-o document-format=text/plain -o cpi=12 -o lpi=6\n");
+        EXPECT_EQ(readFile(jobs.string() + ".args"), c.queueArgs + Title + "-o document-format=text/plain -o cpi=12 -o lpi=6\n");
 
         ASSERT_TRUE(job(c.setting, "\x1b@x").ok());
         EXPECT_EQ(kept(c.stateFile), "cpi 10\n");
         EXPECT_EQ(readFile(jobs.string() + ".args"),
-                  c.queueArgs + "-o document-format=text/plain -o cpi=12 -o lpi=6\n" +
-                  c.queueArgs + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+                  c.queueArgs + Title + "-o document-format=text/plain -o cpi=12 -o lpi=6\n" +
+                  c.queueArgs + Title + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
     }
 }
 
@@ -220,9 +236,9 @@ TEST_F(TextPrinterTest, EachQueueKeepsItsOwnPitch) {
     ASSERT_TRUE(job("lp:b", "y").ok());
     ASSERT_TRUE(job(std::nullopt, "z").ok());
     EXPECT_EQ(readFile(jobs.string() + ".args"),
-              "-d a -o document-format=text/plain -o cpi=15 -o lpi=6\n"
-              "-d b -o document-format=text/plain -o cpi=17 -o lpi=6\n"
-              "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+              "-d a " + Title + "-o document-format=text/plain -o cpi=15 -o lpi=6\n"
+              "-d b " + Title + "-o document-format=text/plain -o cpi=17 -o lpi=6\n" +
+              Title + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
     EXPECT_FALSE(fs::exists(state / "mnemovar/default-queue.pitch"));
 }
 
@@ -231,7 +247,7 @@ TEST_F(TextPrinterTest, KeptPitchThatMakesNoSenseIsResetWithANote) {
     writeFile(state / "mnemovar/default-queue.pitch", "cpi 99\n");
     const auto [status, noted] = jobNoting(std::nullopt, "x");
     ASSERT_TRUE(status.ok()) << status.message;
-    EXPECT_EQ(readFile(jobs.string() + ".args"), "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    EXPECT_EQ(readFile(jobs.string() + ".args"), Title + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
     EXPECT_EQ(kept(), "cpi 10\n");
     EXPECT_NE(noted.find((state / "mnemovar/default-queue.pitch").string() +
                          " held no pitch the printer knows; it is reset to pica (10 cpi)\n"),
@@ -239,17 +255,34 @@ TEST_F(TextPrinterTest, KeptPitchThatMakesNoSenseIsResetWithANote) {
         << noted;
 }
 
+// The note is for the terminal, in the locale's character set: in UTF-8 a
+// letter whose UTF-8 holds 0x9B stays, in ISO 8859-1 that byte is a CSI.
 TEST_F(TextPrinterTest, NoteOnAKeptPitchSendsNoControlOfItsPath) {
     // ESC, a C1 CSI as a raw byte and in UTF-8, and a letter whose UTF-8 holds 0x9B.
     const fs::path home = dir / "st\x1b[2J\x9b" "31m\xc2\x9b" "32m\xc4\x9b";
     ScopedEnv stateHome("XDG_STATE_HOME", home.string());
     fs::create_directories(home / "mnemovar");
-    writeFile(home / "mnemovar/default-queue.pitch", "cpi 99\n");
-    const auto [status, noted] = jobNoting(std::nullopt, "x");
-    ASSERT_TRUE(status.ok()) << status.message;
-    EXPECT_NE(noted.find((dir / "st?[2J?31m?32m\xc4\x9b/mnemovar/default-queue.pitch").string() + " held no pitch"),
-              std::string::npos)
-        << noted;
+    const std::string locales = testing_support::builtLocale("en_US", "ISO-8859-1", "en_US.ISO-8859-1");
+    if (locales.empty()) SKIP_UNLESS_CI("localedef cannot build en_US.ISO-8859-1 (Debian package: locales)");
+    ScopedEnv locpath("LOCPATH", locales);
+    struct Case {
+        const char* locale;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"C.UTF-8", "st?[2J?31m?32m\xc4\x9b"}, Case{"en_US.ISO-8859-1", "st?[2J?31m\xc2?32m\xc4?"}}) {
+        SCOPED_TRACE(c.locale);
+        writeFile(home / "mnemovar/default-queue.pitch", "cpi 99\n");
+        std::pair<PrinterStatus, std::string> noted;
+        {
+            const testing_support::CtypeLocale locale(c.locale);
+            ASSERT_TRUE(locale.active());
+            noted = jobNoting(std::nullopt, "x");
+        }
+        ASSERT_TRUE(noted.first.ok()) << noted.first.message;
+        EXPECT_NE(noted.second.find((dir / c.shown / "mnemovar/default-queue.pitch").string() + " held no pitch"),
+                  std::string::npos)
+            << noted.second;
+    }
 }
 
 TEST_F(TextPrinterTest, KeptPitchThatCannotBeReadOrWrittenIsAPrinterFailure) {
@@ -263,7 +296,8 @@ TEST_F(TextPrinterTest, KeptPitchThatCannotBeReadOrWrittenIsAPrinterFailure) {
     writeFile(dir / "plain", "");
     const std::vector<Case> cases = {
         {"a folder in its place", state.string(), "", true, EISDIR, "cannot read its pitch from "},
-        {"no folder can be made", "/proc/self/mnemovar-test", "", false, ENOENT, "cannot keep its pitch in "},
+        {"no folder can be made for a job of commands alone", "/proc/self/mnemovar-test", "", false, ENOENT,
+         "cannot keep its pitch in "},
         {"a file in the way", (dir / "plain").string(), "lp:q", true, ENOTDIR, "cannot read its pitch from "},
     };
     for (const auto& c : cases) {
@@ -281,6 +315,66 @@ TEST_F(TextPrinterTest, KeptPitchThatCannotBeReadOrWrittenIsAPrinterFailure) {
         EXPECT_EQ(failure.number, c.errnum);
         EXPECT_NE(failure.message.find(c.says + c.stateHome), std::string::npos) << failure.message;
     }
+}
+
+// A printout the spooler took is printed: that its pitch could not be kept
+// afterwards is only a note.
+TEST_F(TextPrinterTest, PrintoutTakenButPitchNotKeptIsPrintedWithANote) {
+    ScopedEnv stateHome("XDG_STATE_HOME", "/proc/self/mnemovar-test");
+    const auto [status, noted] = jobNoting("lp:q", "\x1bMx\r\n");
+    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(readFile(jobs), "x\n");
+    EXPECT_EQ(noted, std::string(program_invocation_short_name) +
+                         ": the printout went to the queue q, but its pitch could not be kept in "
+                         "/proc/self/mnemovar-test/mnemovar/queue-q.pitch: No such file or directory\n");
+}
+
+// A job of commands alone puts nothing on paper, so the spooler is asked
+// (lpstat, in the C locale) whether the queue is there; not there, the
+// printer is not ready and its pitch is not kept.
+TEST_F(TextPrinterTest, JobOfCommandsAloneFindsAQueueThatIsNotThereNotReady) {
+    struct Case {
+        std::string label;
+        std::optional<std::string> setting;
+        std::string lpstat;  // the stand-in's body; "" keeps the one of SetUp
+        Kind kind;
+        int number;
+        std::string says;
+    };
+    const int notReady = static_cast<int>(DeviceError::NotReady);
+    const std::vector<Case> cases = {
+        {"the default queue", std::nullopt, "", Kind::Ok, 0, ""},
+        {"a queue, named in another case", "lp:OFFICE-2", "", Kind::Ok, 0, ""},
+        {"no default queue", std::nullopt, "echo 'no system default destination'\n", Kind::Device, notReady,
+         "not ready (the spooler has no default queue: no system default destination)"},
+        {"no such queue", "lp:office", "", Kind::Device, notReady, "not ready (the spooler has no queue office)"},
+        {"an instance is not its queue", "lp:duplex", "", Kind::Device, notReady, "no queue duplex"},
+        {"lpstat fails", "lp:a", "echo 'lpstat: Bad file descriptor' >&2\nexit 1\n", Kind::Device, notReady,
+         "not ready (the spooler has no queue a: lpstat: Bad file descriptor)"},
+        {"lpstat never answers", "lp:a", "exec sleep 60\n", Kind::Device, notReady,
+         "not ready (no progress in 0.3 seconds; lpstat was ended)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ScopedEnv timeout("LPT1_TIMEOUT", c.says.find("no progress") != std::string::npos
+                                                    ? std::optional<std::string>("0.3")
+                                                    : std::nullopt);
+        fs::remove_all(state);
+        fs::remove(dir / "lpstat.args");
+        lpstat(c.lpstat);
+        const auto status = job(c.setting, "\x1bM");
+        EXPECT_EQ(status.kind, c.kind) << status.message;
+        EXPECT_EQ(status.number, c.number) << status.message;
+        EXPECT_NE(status.message.find(c.says), std::string::npos) << status.message;
+        EXPECT_EQ(fs::exists(state / "mnemovar"), status.ok());
+        EXPECT_EQ(readFile(dir / "lpstat.args"), c.setting ? "LC_ALL=C -e\n" : "LC_ALL=C -d\n");
+    }
+    fs::remove(bin / "lpstat");
+    const ScopedEnv path("PATH", bin.string());
+    const auto status = job("lp:a", "\x1bM");
+    EXPECT_EQ(status.number, static_cast<int>(DeviceError::GeneralFailure)) << status.message;
+    EXPECT_NE(status.message.find("cannot start lpstat: No such file or directory"), std::string::npos) << status.message;
+    EXPECT_FALSE(fs::exists(jobs));
 }
 
 TEST_F(TextPrinterTest, QueueAndSpoolerFailuresNameTheQueueAndWhatLpSaid) {

@@ -8,10 +8,14 @@
 // - A line holds at most MaxLine bytes: error 15, "String too long in NAME (line N)".
 // - A file with no line, or a question without its answer: error 62,
 //   "Input past end of NAME (line N)".
-// - Its lines are UTF-8 when they are all valid UTF-8 and one of them holds a
-//   multi-byte sequence, as today's editors write; a byte-order mark at the
-//   start is kept aside for the save. Otherwise they are code page 437, the
-//   program's own text, byte for byte.
+// - Its text is decided once for the whole file (TextJudge): UTF-8 after a
+//   byte-order mark, or when every line is valid UTF-8, one holds a
+//   multi-byte character and every such character is one people write (not
+//   what code page 437 bytes make of UTF-8 by chance, as "╔║" reads as the
+//   IPA letter "ɺ"). Otherwise it is code page 437, the program's own text,
+//   byte for byte.
+// - Each line's bytes are kept beside its code page 437 form, so that a save
+//   of unchanged pairs gives them back.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,9 +31,26 @@ struct Pair {
     std::string answer;
 };
 
+// How a file holds its text, judged from its lines in file order (the first
+// one with its byte-order mark, if any), as a load decides it.
+class TextJudge {
+public:
+    void line(std::string_view bytes);
+    FileText text() const;
+
+private:
+    bool first_ = true;
+    bool bom_ = false;
+    bool valid_ = true;      // every line is valid UTF-8
+    bool multibyte_ = false;  // a line holds a multi-byte character
+    bool written_ = true;    // every such character is one people write
+};
+
 // The pairs of a file, in code page 437.
 struct DecodedFile {
     std::vector<Pair> pairs;
+    // The same lines as the file held them (after a byte-order mark).
+    std::vector<Pair> originals;
     FileText text = FileText::Cp437;
     bool moreFollowed = false;  // the file went on past the pairs that fit
     std::size_t replaced = 0;   // UTF-8 characters with no code page 437 form, now '?'
@@ -61,21 +82,35 @@ private:
     std::string question_;  // a question waiting for its answer
     long lines_ = 0;        // lines ended so far
     std::vector<Pair> pairs_;
-    bool validUtf8_ = true;
-    bool multibyte_ = false;
+    TextJudge judge_;
     bool done_ = false;
     bool moreFollowed_ = false;
 };
 
-// Gives the lines of a file that holds its text that way, one call a line in
-// file order (each pair's question, then its answer). A line is given without
-// its line end: the writer ends each with CR LF (rt::OutputFile::writeLine).
+// A line to be saved: its code page 437 text and, for a line read from a file
+// and not changed since, the bytes the file held for it (DecodedFile::originals);
+// none for a line typed in.
+struct SavedLine {
+    std::string_view text;
+    const std::string* original = nullptr;
+};
+
+// Gives the bytes of a file's lines, one call a line in file order (each
+// pair's question, then its answer), without their line ends: the writer ends
+// each with CR LF (rt::OutputFile::writeLine). The file's text is decided once,
+// from all its lines: the text of the file they were loaded from, each
+// unchanged line as the file held it and the others in that text, when the
+// file then reads back as these lines; otherwise UTF-8 with a byte-order
+// mark, which always does.
 class QuestionEncoder {
 public:
-    explicit QuestionEncoder(FileText text) : text_(text) {}
+    // loaded: how the file the lines were read from held its text; Cp437 for
+    // lines typed in.
+    QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines);
 
-    // The bytes of the next line for a code page 437 text.
-    std::string line(std::string_view text);
+    FileText text() const { return text_; }
+    // The bytes of the next line.
+    std::string line(const SavedLine& line);
 
 private:
     FileText text_;

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -14,10 +15,11 @@ namespace rt {
 
 // Every failure below is a RuntimeError naming the file as typed:
 //   53 file not found; 76 path not found (a directory part missing or not a directory);
-//   75 path/file access error (permission refused, a directory or other non-regular file
-//      given as the file, too many symbolic links); 70 permission denied (read-only file
-//      system, the write-protected disk of DOS); 64 bad file name (empty, a NUL byte, too
-//      long); 67 too many files open; 61 disk full (ENOSPC, EDQUOT, EFBIG);
+//   75 path/file access error (permission refused, a symbolic link the system refuses to
+//      follow, a directory or other non-regular file given as the file, too many symbolic
+//      links); 70 permission denied (read-only file system, the write-protected disk of DOS;
+//      a file another program holds); 64 bad file name (empty, a NUL byte, too long); 67 too
+//      many files open; 61 disk full (ENOSPC, EDQUOT, EFBIG);
 //   57 device I/O error with the system's text for anything else.
 // Names: a backslash is a directory separator; a name that does not exist as typed is found
 // ignoring case (findIgnoringCase in names.h), for reading and for saving alike.
@@ -57,11 +59,15 @@ private:
 // (plat::ReplacementFile); until then, and whenever the save fails or the object is
 // destroyed unclosed, the earlier file stays as it was, and every way out of the program
 // removes the temporary file. A target that is a symbolic link has the file it points to
-// replaced. The save is made in place instead when the target has other hard links (they
-// keep seeing one file) or when its folder refuses a new file but the file itself is
-// writable: close() then reserves the new size first, so that a full disk fails before a
-// byte changes, and writes, truncates and syncs. Writing beyond a file size limit raises
-// SIGXFSZ: the program must ignore that signal to get error 61 instead.
+// replaced, where the system's own open follows the link (not another user's link in a
+// shared sticky folder, under fs.protected_symlinks). The save is made in place instead
+// when the target has other hard links (they keep seeing one file) or when its folder
+// refuses a new file but the file itself is writable: close() then takes the file's lock
+// (flock), waiting a few seconds for another save that holds it before error 70, reserves
+// the new size, so that a full disk fails before a byte changes, and writes, truncates and
+// syncs with the ending signals held, so that one finds the earlier file or the new one.
+// Writing beyond a file size limit raises SIGXFSZ: the program must ignore that signal to
+// get error 61 instead.
 class OutputFile {
 public:
     static OutputFile create(const std::string& name);
@@ -88,13 +94,16 @@ private:
     enum class State { Open, Closed, Failed };
 
     OutputFile(std::string name, std::optional<Earlier> earlier);
-    static OutputFile createInPlace(const std::string& name, const std::string& target, Earlier earlier);
+    static OutputFile createInPlace(const std::string& name, const std::string& path, const struct stat& reached,
+                                    Earlier earlier);
+    void lockInPlace();
     bool inPlace() const { return inPlace_.valid(); }
     int fd() const { return inPlace() ? inPlace_.get() : replacement_.fd(); }
     void flush();
     void closeReplacing();
     void closeInPlace();
     [[noreturn]] void fail(int error);
+    [[noreturn]] void fail(RuntimeError failure);
     void discard() noexcept;
 
     std::string name_;

@@ -23,11 +23,6 @@ PathParts splitPath(std::string_view path);
 // directory + "/" + name; an empty directory is the current one and gives name alone.
 std::string joinPath(std::string_view directory, std::string_view name);
 
-// True for a name that stays in the current folder or leads down into its subfolders: not
-// absolute and without a ".." component ('/' or '\\' between components). Question files are
-// opened only by such names.
-bool staysInFolder(std::string_view name);
-
 // Equal apart from the case of the letters A to Z (other bytes are compared as they are).
 bool sameIgnoringCase(std::string_view a, std::string_view b);
 

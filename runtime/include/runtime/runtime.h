@@ -32,6 +32,8 @@ public:
     void pause(std::chrono::milliseconds length);
 
     plat::Key waitKey();  // the next key; waits without using the CPU
+    // Waits for a device, the Escape key or the time (Console::awaitDevice).
+    plat::Console::DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until);
 
     // The prompt, "? ", a typed line; the first item of it.
     std::string inputItem(std::string_view prompt);

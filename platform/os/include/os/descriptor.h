@@ -54,4 +54,9 @@ private:
 // invalid or could not be moved.
 Descriptor aboveStdio(int fd);
 
+// Opens /dev/null in place of each of standard input, output and error that
+// is closed, so that nothing opened later takes its number; called before
+// anything else is opened. The streams that were closed, as bits 1 << fd.
+int fillClosedStdio();
+
 }  // namespace plat

@@ -1,9 +1,12 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
+
+#include "os/descriptor.h"
 
 namespace plat {
 
@@ -35,13 +38,16 @@ struct ChildStreams {
 
 // A program this one started, until it is waited for. It finds the signals
 // of waysOut::defaultInStartedPrograms at their defaults and none blocked,
-// and every way out of this process ends it (SIGTERM) while it runs.
+// and leads a process group of its own, which every way out of this process
+// ends (endChildPrograms) while it runs.
 class ChildProgram {
 public:
     ChildProgram() = default;
     // Starts words[0], looked for as execProgram looks for a program, with
-    // words as its arguments and this process's environment. Check running().
-    static ChildProgram start(const std::vector<std::string>& words, const ChildStreams& streams);
+    // words as its arguments and this process's environment, in which each
+    // "NAME=VALUE" of settings replaces NAME. Check running().
+    static ChildProgram start(const std::vector<std::string>& words, const ChildStreams& streams,
+                              const std::vector<std::string>& settings = {});
 
     ChildProgram(ChildProgram&& other) noexcept;
     ChildProgram& operator=(ChildProgram&& other) noexcept;
@@ -54,13 +60,27 @@ public:
     const StartResult& failure() const { return failure_; }
     // Waits for its end: the wait status, or -1 when it could not be had.
     int wait();
+    // Whether it has ended, without waiting or reaping it.
+    bool ended() const;
+    // A descriptor that polls readable once it has ended; -1 when the system
+    // gives none (then ended() must be asked from time to time).
+    int endedFd() const { return endedFd_.get(); }
+    // Ends its process group: SIGTERM, and SIGKILL for what is left after
+    // grace; then waits for it. The wait status, as wait() gives it.
+    int end(std::chrono::milliseconds grace = EndGrace);
+
+    // How long a started program has to go after SIGTERM before SIGKILL.
+    static constexpr std::chrono::milliseconds EndGrace{500};
 
 private:
     pid_t pid_ = -1;
+    Descriptor endedFd_;  // a pidfd
     StartResult failure_{false, 0};
 };
 
-// Ends the started programs still running (SIGTERM); async-signal-safe.
+// Ends the process groups of the started programs still running: SIGTERM,
+// then SIGKILL once they have ended or ChildProgram::EndGrace has passed;
+// async-signal-safe.
 void endChildPrograms() noexcept;
 
 }  // namespace plat

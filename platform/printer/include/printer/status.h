@@ -14,6 +14,7 @@ struct PrinterStatus {
     Kind kind = Kind::Ok;
     int number = 0;  // System: errno; Device: the DeviceError number
     std::string message;
+    bool folderMissing = false;  // System ENOENT: a folder on the printer's path is missing, not the printer
 
     bool ok() const { return kind == Kind::Ok; }
     static PrinterStatus success() { return {}; }

@@ -52,12 +52,17 @@ public:
     // The MaxCols cells of a row, for comparing whole rows at once.
     const Cell* rowCells(int row) const { return &cells_[index(row, 1)]; }
     std::string rowText(int row) const;   // the row's characters, cp437
+    // The row starts with text that ran on past the end of the row above.
+    bool continuesAbove(int row) const { return continues_[static_cast<std::size_t>(row - 1)]; }
 
     // Changes on every visible change, so a renderer can tell when to draw.
     std::uint64_t revision() const { return revision_; }
     // How many times rows 1-24 have moved up one row, so a renderer can scroll
     // the terminal instead of drawing the rows again.
     std::uint64_t scrolls() const { return scrolls_; }
+    // How many times the screen has been cleared, so a renderer can tell a
+    // new screen from changes to the one it showed.
+    std::uint64_t clears() const { return clears_; }
 
 private:
     static int index(int row, int col) { return (row - 1) * MaxCols + (col - 1); }
@@ -65,6 +70,7 @@ private:
     void newLine();
 
     std::array<Cell, Rows * MaxCols> cells_{};
+    std::array<bool, Rows> continues_{};
     int width_ = 80;
     int row_ = 1, col_ = 1;
     bool parked_ = false;  // a character was written in the last column
@@ -72,6 +78,7 @@ private:
     std::uint8_t colour_ = 7;
     std::uint64_t revision_ = 0;
     std::uint64_t scrolls_ = 0;
+    std::uint64_t clears_ = 0;
 };
 
 }  // namespace plat

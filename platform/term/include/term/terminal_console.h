@@ -23,6 +23,7 @@ public:
     void beep() override;
     void present() override { draw(); }
     void pause(std::chrono::milliseconds length) override;
+    DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) override;
     [[noreturn]] void handOff(const std::string& program) override;
 
     // Draws what changed since the last frame. Keys that wait come first:
@@ -51,6 +52,7 @@ private:
     std::string frame_;
     bool ended_ = false;
     bool moreInput_ = false;  // the last read filled its buffer
+    bool beeped_ = false;     // a bell since the last read that followed a frame
     std::uint64_t drawnRevision_ = ~0ull;  // the screen revision last drawn
 };
 

@@ -17,17 +17,26 @@ void restore(bool belowScreen = true);
 // After restore(false): the cursor to a fresh line below the screen.
 void moveBelowScreen();
 
-// Sets the terminal up again after a continue (see takeEvents).
-void resume();
+// Sets the terminal up again after a continue (see takeEvents); false when
+// the program is not in the terminal's foreground (continued by the shell's
+// bg), and then the terminal is left to its job until the next continue.
+bool resume();
+// The terminal is set up for the program: it draws on it.
+bool active();
 
-// Pending notices from the signal handlers. While one is pending, reads of
-// the input that would block fail with EAGAIN instead (the input is made
-// O_NONBLOCK), so a program that waits in read() sees it at once; call
-// readsBlockAgain() before takeEvents().
+// The keys are read from a file description of the terminal of the
+// program's own (-1: none, the input is no terminal or cannot be opened
+// anew; then wait with poll() on the input and wakeFd()). While a notice
+// from the signal handlers is pending, reads of it that would block fail
+// with EAGAIN instead (it is made O_NONBLOCK), so a program that waits in
+// read() sees the notice at once; call readsBlockAgain() before
+// takeEvents(). The input's own description, shared with the shell and
+// every program on the terminal, is never changed.
+int keyboardFd();
 enum Event { Resized = 1, Continued = 2 };
 int takeEvents();
 bool eventsPending();  // no system call
-void readsBlockAgain();  // the input's own blocking mode back; signal-safe
+void readsBlockAgain();  // the keyboard's blocking reads back; signal-safe
 
 // Becomes readable when an event is pending; for poll().
 int wakeFd();

@@ -14,8 +14,10 @@ enum class SafeFor {
     // rest as it is.
     ErrorMessage,
     // A note on standard error (a path, in the system's bytes): control
-    // codes, DEL and C1 controls, as raw bytes or in UTF-8 (U+0080-U+009F),
-    // as '?'; the rest as it is.
+    // codes, DEL and C1 controls as '?', the rest as it is. The C1 controls
+    // are those of the locale's character set (LC_CTYPE): in UTF-8,
+    // U+0080-U+009F and raw bytes 0x80-0x9F outside a character; in any
+    // other, every byte 0x80-0x9F.
     Note,
     // Code page 437 text on the program's screen: control codes (0-31, 127)
     // as '?'.
