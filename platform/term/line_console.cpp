@@ -1,6 +1,5 @@
 #include "term/line_console.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "key_reading.h"
 #include "line_tty.h"
 #include "os/process.h"
 #include "os/write_all.h"
@@ -17,10 +17,6 @@
 namespace plat {
 
 namespace {
-
-// How long the rest of an escape sequence may take to arrive before a lone
-// ESC counts as the Escape key.
-constexpr int EscapeWaitMs = 50;
 
 bool endsWithLineEnd(std::string_view bytes) {
     return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
@@ -95,11 +91,7 @@ void LineConsole::take(std::vector<KeyEvent>& events) {
     events.clear();
 }
 
-void LineConsole::readKeys() {
-    // A key alone where the program waits for one; else the terminal's own line.
-    const bool singleKey = inIsTty_ && !lineAsked_;
-    if (singleKey) lineTty::singleKeys(true);
-    std::vector<KeyEvent> events;
+std::string LineConsole::readBytes(std::vector<KeyEvent>& events) {
     std::string got;
     char buf[512];
     for (;;) {
@@ -109,22 +101,20 @@ void LineConsole::readKeys() {
             // End of input, or the terminal hung up.
             decoder_.flush(events);
             ended_ = true;
-            break;
+            return got;
         }
         got.append(buf, static_cast<std::size_t>(n));
         decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), events);
-        if (!decoder_.midSequence()) {
-            // A mark for the last letter comes in the same read: no wait for it.
-            decoder_.releaseHeld(events);
-            break;
-        }
-        // The rest of a sequence follows at once.
-        pollfd more{in_, POLLIN, 0};
-        if (poll(&more, 1, EscapeWaitMs) <= 0) {
-            decoder_.flush(events);
-            break;
-        }
+        if (keyReading::complete(in_, decoder_, events)) return got;
     }
+}
+
+void LineConsole::readKeys() {
+    // A key alone where the program waits for one; else the terminal's own line.
+    const bool singleKey = inIsTty_ && !lineAsked_;
+    if (singleKey) lineTty::singleKeys(true);
+    std::vector<KeyEvent> events;
+    const std::string got = readBytes(events);
     if (singleKey) lineTty::singleKeys(false);
     const std::size_t before = keys_.size();
     take(events);
@@ -169,19 +159,9 @@ Console::DeviceWait LineConsole::awaitDevice(int fd, short events, std::chrono::
         if (ready > 0 && fds[1].revents != 0) {
             // Typed while it waits: an Escape gives up, any other key does nothing.
             std::vector<KeyEvent> events;
-            char buf[512];
-            const ssize_t n = ::read(in_, buf, sizeof buf);
-            if (n > 0) {
-                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), events);
-                decoder_.flush(events);
-            } else if (n == 0 || errno != EINTR) {
-                ended_ = true;
-            }
+            readBytes(events);
             take(events);
-            const auto typed = keys_.begin() + static_cast<std::ptrdiff_t>(typedBefore);
-            const bool escape = std::any_of(typed, keys_.end(), [](const Key& k) { return k.is(Key::Escape); });
-            keys_.erase(typed, keys_.end());
-            if (escape) {
+            if (keyReading::escapeAmongDropped(keys_, typedBefore)) {
                 result = DeviceWait::Escape;
                 break;
             }

@@ -1,6 +1,5 @@
 #include "term/terminal_console.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "key_reading.h"
 #include "term/charset.h"
 #include "term/failures.h"
 #include "os/notes.h"
@@ -18,13 +18,6 @@
 #include "os/write_all.h"
 
 namespace plat {
-
-namespace {
-// How long the rest of an escape sequence may take to arrive before a lone
-// ESC counts as the Escape key.
-constexpr int EscapeWaitMs = 50;
-
-}  // namespace
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
     : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
@@ -154,16 +147,7 @@ void TerminalConsole::readInput(bool wait) {
             moreInput_ = static_cast<size_t>(n) == sizeof buf;
             decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
             take(events);
-            if (!decoder_.midSequence()) {
-                // A mark for the last letter comes in the same read: no wait for it.
-                decoder_.releaseHeld(events);
-                take(events);
-                return;
-            }
-            // The rest of a sequence follows at once.
-            pollfd more{from, POLLIN, 0};
-            if (poll(&more, 1, EscapeWaitMs) > 0) continue;
-            decoder_.flush(events);
+            if (!keyReading::complete(from, decoder_, events)) continue;
             take(events);
             return;
         }
@@ -228,7 +212,7 @@ void TerminalConsole::pause(std::chrono::milliseconds length) {
 
 Console::DeviceWait TerminalConsole::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
     using clock = std::chrono::steady_clock;
-    const auto typedBefore = static_cast<std::ptrdiff_t>(keys_.size());
+    const std::size_t typedBefore = keys_.size();
     for (;;) {
         draw();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
@@ -240,10 +224,7 @@ Console::DeviceWait TerminalConsole::awaitDevice(int fd, short events, std::chro
         if (ready > 0 && fds[2].revents != 0) {
             // Typed while it waits: an Escape gives up, any other key does nothing.
             readInput(false);
-            const auto typed = keys_.begin() + typedBefore;
-            const bool escape = std::any_of(typed, keys_.end(), [](const Key& k) { return k.is(Key::Escape); });
-            keys_.erase(typed, keys_.end());
-            if (escape) return DeviceWait::Escape;
+            if (keyReading::escapeAmongDropped(keys_, typedBefore)) return DeviceWait::Escape;
         }
         if (ready > 0 && fd >= 0 && fds[0].revents != 0) return DeviceWait::Ready;
     }

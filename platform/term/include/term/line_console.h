@@ -34,6 +34,9 @@ public:
 private:
     Key nextKey(bool& lineEnded);  // lineEnded: the output goes on at a line's start
     void readKeys();
+    // One read of the keyboard, and the rest of a sequence that follows at
+    // once, decoded into events; the bytes read.
+    std::string readBytes(std::vector<KeyEvent>& events);
     void take(std::vector<KeyEvent>& events);
     void send();
 
