@@ -17,6 +17,21 @@ volatile std::sig_atomic_t keysOn_ = 0;
 
 void apply(const termios& modes) { tcsetattr(fd_, TCSANOW, &modes); }
 
+// The modes lines are typed in: the terminal's own, with what line mode
+// relies on put back (a terminal left raw by another program has none of
+// it): Enter ends a line, Ctrl-C is a break, a line end starts the next line
+// at its left. Echo stays as found on a terminal that edits lines, where
+// without it what runs the program shows the input (an editor's shell
+// buffer); a raw one gets it back.
+termios usable(termios modes) {
+    if ((modes.c_lflag & ICANON) == 0) modes.c_lflag |= ICANON | ECHO;
+    modes.c_lflag |= ISIG;
+    modes.c_iflag |= ICRNL;
+    modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+    if ((modes.c_oflag & OPOST) == 0) modes.c_oflag |= OPOST | ONLCR;
+    return modes;
+}
+
 void restoreOnWayOut() noexcept {
     if (fd_ >= 0) apply(own_);
 }
@@ -48,8 +63,9 @@ bool take(int fd) {
     if (fd_ < 0 && tcgetattr(fd, &modes) == 0) {
         SignalsHeld held;
         fd_ = fd;
-        own_ = lines_ = keys_ = modes;
-        lines_.c_lflag |= ICANON;
+        own_ = modes;
+        lines_ = usable(modes);
+        keys_ = lines_;
         keys_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         keys_.c_cc[VMIN] = 1;
         keys_.c_cc[VTIME] = 0;
@@ -58,7 +74,7 @@ bool take(int fd) {
         if (sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) catchStop();
         apply(lines_);
     }
-    return fd_ < 0 || (own_.c_lflag & ECHO) != 0;
+    return fd_ < 0 || (lines_.c_lflag & ECHO) != 0;
 }
 
 void singleKeys(bool on) {

@@ -26,6 +26,9 @@ bool haveSaved_ = false;
 termios saved_{};
 termios raw_{};
 volatile std::sig_atomic_t active_ = 0;
+// The cursor stands on a fresh line below the screen, where nothing was
+// drawn since: a second move there would go back over what was written.
+volatile std::sig_atomic_t below_ = 0;
 std::atomic<int> events_{0};
 int wake_[2] = {-1, -1};
 // The program's own file description of the terminal, to read keys from, and
@@ -74,6 +77,7 @@ bool inForeground() {
 void enter() {
     if (haveSaved_ && !inForeground()) return;
     active_ = 1;
+    below_ = 0;
     if (haveSaved_) tcsetattr(inFd_, TCSAFLUSH, &raw_);
     writeAll(outFd_, setup_);
 }
@@ -81,7 +85,8 @@ void enter() {
 void restoreNow(bool belowScreen) {
     if (!active_) return;
     active_ = 0;
-    writeAll(outFd_, belowScreen ? restoreBelow_ : restore_);
+    writeAll(outFd_, belowScreen && !below_ ? restoreBelow_ : restore_);
+    if (belowScreen) below_ = 1;
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 
@@ -164,7 +169,12 @@ bool resume() {
 
 bool active() { return active_; }
 
-void moveBelowScreen() { writeAll(outFd_, belowScreen_); }
+void moveBelowScreen() {
+    SignalsHeld held;
+    if (below_) return;
+    below_ = 1;
+    writeAll(outFd_, belowScreen_);
+}
 
 int takeEvents() {
     char buf[64];

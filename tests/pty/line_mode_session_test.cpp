@@ -167,3 +167,38 @@ TEST(LineModeSession, KeysTypedAheadOfASingleKeyWaitAreKept) {
     ASSERT_TRUE(t.waitForExit()) << t.screenText();
     EXPECT_EQ(t.exitCode(), 0);
 }
+
+// Left raw by another program (stty raw): the line mode still types lines,
+// takes Ctrl-C as a break and starts each line at the left; the raw modes
+// come back on the way out.
+TEST(LineModeSession, ATerminalLeftRawIsMadeUsableAndLeftRawAgain) {
+    struct Case {
+        const char* what;
+        const char* keys;  // at the menu's prompt
+        const char* status;
+    } cases[] = {{"Enter ends the choice", "7\r", "0"}, {"Ctrl-C is a break", "\x03", "130"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyOptions o = lineOptions({{"TERM", "dumb"}});
+        o.program = "/bin/sh";
+        o.args = {"-c", "trap : INT; stty raw; stty -g > before; \"$0\"; echo $? > status; stty -g > after; sleep 5",
+                  mnemovarPath()};
+        MnemovarSession s("/usr/bin:/bin", false, o);
+        PtySession& t = s.t();
+        ASSERT_TRUE(t.waitForText("Press space bar to continue")) << t.screenText();
+        ASSERT_TRUE(t.waitFor([&] { return singleKeys(t); }));
+        t.send("x");
+        ASSERT_TRUE(t.waitForText(MenuPrompt)) << t.screenText();
+        ASSERT_TRUE(t.waitFor([&] { return lineEditing(t); })) << t.screenText();
+        const termios modes = t.terminalModes();
+        EXPECT_TRUE(modes.c_lflag & ISIG);
+        EXPECT_TRUE(modes.c_iflag & ICRNL);
+        EXPECT_TRUE(modes.c_oflag & OPOST);
+        // Each line from the left: no staircase.
+        EXPECT_TRUE(showsRow(t, "1.  ENTER YOUR OWN NEW QUESTIONS AND ANSWERS FROM KEYBOARD")) << t.screenText();
+        t.send(c.keys);
+        ASSERT_TRUE(t.waitFor([&] { return readFile(s.dir.path() / "after") != ""; }, 10s)) << t.screenText();
+        EXPECT_EQ(readFile(s.dir.path() / "status"), std::string(c.status) + "\n");
+        EXPECT_EQ(readFile(s.dir.path() / "after"), readFile(s.dir.path() / "before"));
+    }
+}

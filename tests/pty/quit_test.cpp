@@ -131,3 +131,49 @@ TEST(Quit, LaterMenuhostOnPathStartsWhenAnEarlierOneCannot) {
     EXPECT_EQ(s.t().exitCode(), 0);
     EXPECT_NE(readFile(mark).find("ran"), std::string::npos);
 }
+
+// Pairs typed and not saved: their note stands below the screen, and so does
+// a report of a MENUHOST that cannot start, each on a row of its own that the
+// shell's next output leaves alone, however tall the terminal.
+TEST(Quit, LinesWrittenAfterTheScreenStayReadable) {
+    struct Case {
+        const char* what;
+        const char* menuhost;  // a script that cannot start, or none
+        const char* report;    // its report's start, or none
+    } cases[] = {{"no MENUHOST", nullptr, nullptr},
+                 {"a MENUHOST that cannot start", "#!/nonexistent/sh\n", "mnemovar: Cannot start MENUHOST: "}};
+    for (int rows : {25, 30}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", rows " + std::to_string(rows));
+            TempDir bin;
+            if (c.menuhost) {
+                writeFile(bin.path() / "MENUHOST", c.menuhost);
+                fs::permissions(bin.path() / "MENUHOST", fs::perms::owner_all);
+            }
+            PtyOptions o;
+            o.rows = rows;
+            o.cols = 200;  // the note names a long path: one row
+            o.program = "/bin/sh";
+            o.args = {"-c", "\"$0\"; echo \"shell after $?\"; sleep 5", mnemovarPath()};
+            MnemovarSession s(bin.path().string() + ":/usr/bin:/bin", false, o);
+            PtySession& t = s.t();
+            ASSERT_TRUE(s.atMenu() && s.typePairs({{"q", "a"}})) << t.screenText();
+            s.line("7");
+            ASSERT_TRUE(t.waitForText("shell after")) << t.screenText();
+            const auto rowStarting = [&](const std::string& start) {
+                for (int row = 1; row <= t.rows(); ++row)
+                    if (t.rowText(row).rfind(start, 0) == 0) return row;
+                return 0;
+            };
+            const int kept = rowStarting("mnemovar: the pairs typed and not saved are kept in ");
+            const int after = rowStarting("shell after");
+            EXPECT_GT(kept, 0) << t.screenText();
+            EXPECT_GT(after, kept) << t.screenText();
+            if (c.report) {
+                const int report = rowStarting(c.report);
+                EXPECT_GT(report, kept) << t.screenText();
+                EXPECT_GT(after, report) << t.screenText();
+            }
+        }
+    }
+}

@@ -14,7 +14,9 @@ void setup(int inFd, int outFd, const vt::Terminal& terminal = vt::Terminal::pla
 // goes below the screen, or stays where it is.
 void restore(bool belowScreen = true);
 
-// After restore(false): the cursor to a fresh line below the screen.
+// After restore(false): the cursor to a fresh line below the screen. Once:
+// what was written there since (a note, a report) stays, on a terminal of
+// any height.
 void moveBelowScreen();
 
 // Sets the terminal up again after a continue (see takeEvents); false when
