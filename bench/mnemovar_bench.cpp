@@ -375,7 +375,8 @@ int main(int argc, char** argv) {
         {"one-row scroll, times its bound", ratio(scroll.bytes, scroll.bound), 2.0, "x"},
         {"pasted 999-pair drill: output", static_cast<double>(paste.bytes) / 1000.0, 100, "KB"},
         {"pasted 999-pair drill: CPU", static_cast<double>(paste.cpuNs) / 1e6, 50, "ms"},
-        {"system calls per typed key (strace)", ratio(static_cast<double>(typing.calls), keys), 2, "",
+        // A wait for keys and notices (poll), the read, the echo's write.
+        {"system calls per typed key (strace)", ratio(static_cast<double>(typing.calls), keys), 3, "",
          haveStrace},
         {"  of them reads and writes (/proc io)", ratio(static_cast<double>(typing.readsWrites), keys), 2, ""},
         {"bytes per echoed key", ratio(static_cast<double>(typing.bytes), keys), 1, ""},

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "term/line_console.h"
 #include "term/terminal_console.h"
 #include "term/tty.h"
+#include "term/vt.h"
 #include "os/descriptor.h"
 #include "os/ways_out.h"
 #include "runtime/errors.h"
@@ -56,11 +58,14 @@ int main(int argc, char** argv) {
     try {
         // However the run ends from here, the pairs not saved are kept once the screen is given back.
         const WritesUnsavedPairs atTheEnd;
+        // The terminal is described once, and its console made for it.
+        const plat::vt::Terminal terminal = plat::vt::Terminal::describe(std::getenv("TERM"));
+        const std::string codeset = plat::localeCodeset();
         std::unique_ptr<plat::Console> console;
-        if (plat::showsLines(1, linesAsked))
-            console = std::make_unique<plat::LineConsole>(0, 1);
+        if (plat::showsLines(1, linesAsked, terminal))
+            console = std::make_unique<plat::LineConsole>(0, 1, codeset);
         else
-            console = std::make_unique<plat::TerminalConsole>(0, 1);
+            console = std::make_unique<plat::TerminalConsole>(0, 1, terminal, codeset);
         drill::keepUnsavedPairs();
         rt::Runtime run(*console);
         drill::runProgram(run, *store);

@@ -1,16 +1,13 @@
 #include "term/display.h"
 
-#include <cstdlib>
 #include <unistd.h>
-
-#include "term/vt.h"
 
 namespace plat {
 
 bool placesCursor(const char* term) { return vt::Terminal::describe(term).canAddressCursor(); }
 
-bool showsLines(int outFd, bool asked) {
-    return asked || isatty(outFd) == 0 || !placesCursor(std::getenv("TERM"));
+bool showsLines(int outFd, bool asked, const vt::Terminal& terminal) {
+    return asked || isatty(outFd) == 0 || !terminal.canAddressCursor();
 }
 
 }  // namespace plat

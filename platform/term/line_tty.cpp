@@ -89,6 +89,7 @@ void restore() {
     SignalsHeld held;
     keysOn_ = 0;
     apply(own_);
+    fd_ = -1;
 }
 
 }  // namespace plat::lineTty

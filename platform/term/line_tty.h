@@ -10,7 +10,8 @@ namespace plat::lineTty {
 bool take(int fd);
 // Single keys (true) or the terminal's own line editing (false).
 void singleKeys(bool on);
-// The modes as they were taken, as on a way out.
+// The modes as they were taken, as on a way out; a later take() takes the
+// terminal anew.
 void restore();
 
 }  // namespace plat::lineTty

@@ -1,34 +1,27 @@
 #include "term/terminal_console.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <string_view>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
-#include "key_reading.h"
-#include "term/charset.h"
-#include "term/failures.h"
+#include "keyboard.h"
 #include "os/notes.h"
 #include "os/process.h"
-#include "term/tty.h"
-#include "term/vt.h"
 #include "os/write_all.h"
+#include "term/charset.h"
+#include "term/failures.h"
+#include "term/tty.h"
 
 namespace plat {
 
-TerminalConsole::TerminalConsole(int inFd, int outFd)
-    : in_(inFd), out_(outFd), inIsTty_(isatty(inFd) != 0) {
+TerminalConsole::TerminalConsole(int inFd, int outFd, const vt::Terminal& terminal, const std::string& codeset)
+    : out_(outFd) {
     // Whether the terminal can show the screen at all is asked before (display.h).
-    const vt::Terminal terminal = vt::Terminal::describe(std::getenv("TERM"));
-    const std::string codeset = localeCodeset();
     renderer_.setTerminal(terminal);
     renderer_.setEncoder(GlyphEncoder(codeset, terminal));
-    decoder_.setKeyStrings(terminal.keys());
-    if (auto table = highByteTable(codeset)) decoder_.setHighBytes(*table);
-    tty::setup(in_, out_, terminal);
+    tty::setup(inFd, out_, terminal);
+    keyboard_ = std::make_unique<Keyboard>(inFd, tty::wakeFd(), terminal.keys(), codeset);
+    keyboard_->onRefused([this] { beep(); });
+    // The screen it would act on cannot be seen.
+    keyboard_->refuseWhile([this] { return renderer_.terminalTooSmall(); });
     holdNotes();  // written once the terminal is put back
     updateSize();
     renderer_.screenErased();  // the set-up ends with an erase
@@ -54,7 +47,7 @@ void TerminalConsole::updateSize() {
 }
 
 void TerminalConsole::handleEvents() {
-    tty::readsBlockAgain();
+    if (!tty::eventsPending()) return;
     const int events = tty::takeEvents();
     if (events) drawnRevision_ = ~0ull;
     if (events & tty::Resized) {
@@ -72,9 +65,15 @@ void TerminalConsole::handleEvents() {
     }
 }
 
+void TerminalConsole::turn() {
+    handleEvents();
+    draw();
+}
+
 void TerminalConsole::send(std::string& out) {
     const WriteResult result = writeAll(out_, out);
     out.clear();
+    keyboard_->written();
     if (!result.ok()) throw TerminalFailed("cannot write to the terminal", result.error);
 }
 
@@ -89,8 +88,7 @@ void TerminalConsole::draw() {
 void TerminalConsole::beep() {
     // One bell for what one read of the keyboard brought, however many keys
     // were refused (a paste past the end of a line).
-    if (beeped_) return;
-    beeped_ = true;
+    if (!keyboard_->bellDue()) return;
     // The screen as it is now, then the bell; both go out with the next frame,
     // so a beep and the note after it take one write.
     drawnRevision_ = screen_.revision();
@@ -98,136 +96,42 @@ void TerminalConsole::beep() {
     frame_ += renderer_.terminal().fixed().bel;
 }
 
-void TerminalConsole::take(std::vector<KeyEvent>& events) {
-    for (const KeyEvent& e : events) {
-        if (e.kind == KeyEvent::Kind::Refused) {
-            beep();
-        } else if (renderer_.terminalTooSmall()) {
-            beep();  // the screen it would act on cannot be seen
-        } else if (!inIsTty_ && e.key.is(3)) {
-            std::raise(SIGINT);  // Ctrl-C from a script is a break too
-        } else {
-            keys_.push_back(e.key);
-        }
-    }
-    events.clear();
-}
-
-void TerminalConsole::readInput(bool wait) {
-    if (ended_) return;
+void TerminalConsole::waitForKeys() {
     // A notice that came while the program was busy: what it changed is
     // drawn before any wait.
-    if (tty::eventsPending()) {
-        handleEvents();
-        if (wait) return;
-    }
-    // Keys come through the program's own description of the terminal, whose
-    // blocking read a signal's notice ends (tty.h); any other input is read
-    // once poll() says it has something, the notices polled beside it.
-    const int own = tty::keyboardFd();
-    const int from = own >= 0 ? own : in_;
-    if (!wait || own < 0) {
-        pollfd fds[2] = {{from, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
-        if (poll(fds, wait ? 2 : 1, wait ? -1 : 0) <= 0 || fds[0].revents == 0) {
-            moreInput_ = false;
-            if (wait && tty::eventsPending()) handleEvents();
-            return;
-        }
-    }
-    std::vector<KeyEvent> events;
-    char buf[512];
-    for (;;) {
-        ssize_t n = ::read(from, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) {
-            // After a frame went out a bell may sound again; the pieces of a
-            // paste, read with no frame between them, share one.
-            if (frame_.empty()) beeped_ = false;
-            // A full buffer: more of a paste may be waiting behind it.
-            moreInput_ = static_cast<size_t>(n) == sizeof buf;
-            decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
-            take(events);
-            if (!keyReading::complete(from, decoder_, events)) continue;
-            take(events);
-            return;
-        }
-        moreInput_ = false;
-        if (n < 0 && errno == EAGAIN) {
-            // A notice: taken, and the caller draws.
-            if (tty::eventsPending()) break;
-            if (!wait) return;
-            // A notice already taken left the reads non-blocking; or the
-            // input was given so: wait for it here.
-            tty::readsBlockAgain();
-            if (tty::eventsPending()) break;
-            if (own >= 0) continue;
-            pollfd fds[2] = {{from, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
-            poll(fds, 2, -1);
-            if (tty::eventsPending()) break;
-            continue;
-        }
-        // End of input, or the terminal hung up.
-        decoder_.flush(events);
-        take(events);
-        ended_ = true;
-        return;
-    }
-    handleEvents();
-}
-
-Key TerminalConsole::nextQueued() {
-    Key k = keys_.front();
-    keys_.pop_front();
-    return k;
+    if (tty::eventsPending()) return;
+    // The terminal is another job's: the read stops the program until it is
+    // brought back (and its continue ends the read).
+    if (!tty::active() && keyboard_->isTerminal()) return keyboard_->read();
+    const Keyboard::Woken woken = keyboard_->wait(true, -1, 0, std::nullopt);
+    if (woken.keys) keyboard_->read();
 }
 
 Key TerminalConsole::waitKey() {
     for (;;) {
-        if (!keys_.empty()) return nextQueued();
-        if (ended_) {
+        if (keyboard_->hasKey()) return keyboard_->take();
+        if (keyboard_->ended()) {
             draw();
             throw KeyboardEnded("the keyboard input ended");
         }
-        if (moreInput_) {
-            readInput(false);  // a paste goes on: no frame until it is all taken
-            continue;
+        if (keyboard_->pasteGoesOn()) {
+            // A paste goes on: no frame until it is all taken.
+            if (keyboard_->wait(true, -1, 0, Keyboard::Clock::now()).keys) {
+                keyboard_->read();
+                continue;
+            }
         }
-        draw();
-        readInput(true);
+        turn();
+        waitForKeys();
     }
 }
 
 void TerminalConsole::pause(std::chrono::milliseconds length) {
-    using clock = std::chrono::steady_clock;
-    const auto until = clock::now() + length;
-    for (;;) {
-        draw();
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
-        if (left.count() <= 0) return;
-        pollfd wake{tty::wakeFd(), POLLIN, 0};
-        if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0 || tty::eventsPending())
-            handleEvents();
-    }
+    keyboard_->pause(Keyboard::Clock::now() + length, [this] { turn(); });
 }
 
 Console::DeviceWait TerminalConsole::awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) {
-    using clock = std::chrono::steady_clock;
-    const std::size_t typedBefore = keys_.size();
-    for (;;) {
-        draw();
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
-        if (left.count() <= 0) return DeviceWait::TimedOut;
-        const int keyboard = tty::keyboardFd() >= 0 ? tty::keyboardFd() : in_;
-        pollfd fds[3] = {{fd, events, 0}, {tty::wakeFd(), POLLIN, 0}, {ended_ ? -1 : keyboard, POLLIN, 0}};
-        const int ready = poll(fds, 3, static_cast<int>(left.count()));
-        if (tty::eventsPending()) handleEvents();
-        if (ready > 0 && fds[2].revents != 0) {
-            // Typed while it waits: an Escape gives up, any other key does nothing.
-            readInput(false);
-            if (keyReading::escapeAmongDropped(keys_, typedBefore)) return DeviceWait::Escape;
-        }
-        if (ready > 0 && fd >= 0 && fds[0].revents != 0) return DeviceWait::Ready;
-    }
+    return keyboard_->awaitDevice(fd, events, until, [this] { turn(); });
 }
 
 void TerminalConsole::handOff(const std::string& program) {

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <string>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,14 +30,9 @@ volatile std::sig_atomic_t active_ = 0;
 volatile std::sig_atomic_t below_ = 0;
 std::atomic<int> events_{0};
 int wake_[2] = {-1, -1};
-// The program's own file description of the terminal, to read keys from, and
-// its file status flags; -1: none. The one the program was given is shared
-// with the shell and every other program on the terminal, and its flags with it.
-int keys_ = -1;
-int keysFlags_ = -1;
 
-// Made before any handler is installed, so the handlers only write them: the
-// set-up; colours and modes back with the cursor shown, with or without the
+// Replaced only with signals held while the terminal is not set up, so the
+// handlers only write them: the set-up; colours and modes back with the cursor shown, with or without the
 // move below the screen, so that what follows (a shell prompt, an error
 // report) stands under it.
 std::string setup_, restore_, belowScreen_, restoreBelow_;
@@ -48,23 +42,7 @@ void notify(int event) {
     int saved = errno;
     char c = 1;
     [[maybe_unused]] ssize_t r = ::write(wake_[1], &c, 1);
-    // A read of the keyboard that blocks returns EAGAIN instead, also one
-    // already waiting: it is restarted after the handler and finds O_NONBLOCK.
-    if (keys_ >= 0) fcntl(keys_, F_SETFL, keysFlags_ | O_NONBLOCK);
     errno = saved;
-}
-
-// Opens the terminal on fd anew, for reading keys: a file description of the
-// program's own, whose flags nobody else sees. -1 when it cannot.
-int openOwnDescription(int fd) {
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const int own = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    struct stat given {}, opened {};
-    if (own >= 0 && fstat(fd, &given) == 0 && fstat(own, &opened) == 0 && S_ISCHR(opened.st_mode) &&
-        opened.st_rdev == given.st_rdev)
-        return own;
-    if (own >= 0) ::close(own);
-    return -1;
 }
 
 // A stop can be followed by a continue in the background (the shell's bg):
@@ -93,11 +71,12 @@ void restoreNow(bool belowScreen) {
 // The way-out hook: the terminal as it was, the cursor below the screen.
 void restoreOnWayOut() noexcept { restoreNow(true); }
 
-void install(int sig, void (*handler)(int)) {
+// Without `restart`, a read that the signal comes to ends (EINTR).
+void install(int sig, void (*handler)(int), bool restart = true) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sa.sa_mask = waysOut::endingSignals();
-    sa.sa_flags = SA_RESTART | SA_ONSTACK;
+    sa.sa_flags = (restart ? SA_RESTART : 0) | SA_ONSTACK;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -119,24 +98,20 @@ void onResize(int) { notify(Resized); }
 }  // namespace
 
 void setup(int inFd, int outFd, const vt::Terminal& terminal) {
+    const vt::Terminal::Fixed& f = terminal.fixed();
+    std::string setup = terminal.setup(), restore = terminal.restore();
+    std::string below = terminal.cup(25, 1) + f.cr + (f.ind.empty() ? f.lf : f.ind);
+    if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    SignalsHeld held;
+    if (active_) return;  // set up already
     inFd_ = inFd;
     outFd_ = outFd;
-    if (setup_.empty()) {
-        const vt::Terminal::Fixed& f = terminal.fixed();
-        setup_ = terminal.setup();
-        restore_ = terminal.restore();
-        belowScreen_ = terminal.cup(25, 1) + f.cr + (f.ind.empty() ? f.lf : f.ind);
-        restoreBelow_ = restore_ + belowScreen_;
-    }
-    if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-    if (keys_ < 0 && isatty(inFd)) {
-        keys_ = openOwnDescription(inFd);
-        if (keys_ >= 0 && (keysFlags_ = fcntl(keys_, F_GETFL)) < 0) {
-            ::close(keys_);
-            keys_ = -1;
-        }
-    }
-    if (!haveSaved_ && isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
+    setup_ = std::move(setup);
+    restore_ = std::move(restore);
+    belowScreen_ = std::move(below);
+    restoreBelow_ = restore_ + belowScreen_;
+    haveSaved_ = false;
+    if (isatty(inFd) && tcgetattr(inFd, &saved_) == 0) {
         haveSaved_ = true;
         raw_ = saved_;
         cfmakeraw(&raw_);
@@ -149,10 +124,11 @@ void setup(int inFd, int outFd, const vt::Terminal& terminal) {
         installed = true;
         waysOut::addHook(restoreOnWayOut);
         install(SIGTSTP, onStop);
-        install(SIGCONT, onContinue);
+        // A read of the keyboard that a stop interrupted (the terminal was
+        // another job's) ends at the continue, and the program draws again.
+        install(SIGCONT, onContinue, false);
         install(SIGWINCH, onResize);
     }
-    SignalsHeld held;
     enter();
 }
 
@@ -187,10 +163,5 @@ int wakeFd() { return wake_[0]; }
 
 bool eventsPending() { return events_.load() != 0; }
 
-int keyboardFd() { return keys_; }
-
-void readsBlockAgain() {
-    if (keys_ >= 0) fcntl(keys_, F_SETFL, keysFlags_);
-}
 
 }  // namespace plat::tty

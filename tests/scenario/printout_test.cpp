@@ -294,7 +294,7 @@ TEST_F(PrintoutMenuTest, StuckPrinterIsShownAndEscCancelsIt) {
     setPairs({{"q", "a"}});
     con.typeLine("5");
     con.typeLine("Y");
-    con.press(plat::Key::character(plat::Key::Escape));
+    con.pressDuringWait(plat::Key::character(plat::Key::Escape));
     con.type(" ");
     runMenu();
     EXPECT_EQ(con.keysLeft(), 0u);

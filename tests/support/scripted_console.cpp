@@ -18,6 +18,8 @@ void ScriptedConsole::typeLine(std::string_view text) {
 
 void ScriptedConsole::press(plat::Key key) { keys_.push_back(key); }
 
+void ScriptedConsole::pressDuringWait(plat::Key key) { duringWait_.push_back(key); }
+
 plat::Key ScriptedConsole::waitKey() {
     if (keys_.empty()) throw ScriptEnded();
     plat::Key k = keys_.front();
@@ -37,11 +39,12 @@ void ScriptedConsole::pause(std::chrono::milliseconds length) {
 plat::Console::DeviceWait ScriptedConsole::awaitDevice(int fd, short events,
                                                        std::chrono::steady_clock::time_point until) {
     events_.push_back({Event::Kind::DeviceWait, {}, {}, {}, screen_});
-    if (!keys_.empty() && keys_.front().is(plat::Key::Escape)) {
-        events_.push_back({Event::Kind::KeyRead, {}, keys_.front(), {}, screen_});
-        keys_.pop_front();
-        return DeviceWait::Escape;
+    bool escape = false;
+    for (; !duringWait_.empty(); duringWait_.pop_front()) {
+        events_.push_back({Event::Kind::KeyRead, {}, duringWait_.front(), {}, screen_});
+        escape = escape || duringWait_.front().is(plat::Key::Escape);
     }
+    if (escape) return DeviceWait::Escape;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     pollfd device{fd, events, 0};
     if (left.count() > 0 && ::poll(&device, 1, static_cast<int>(left.count())) > 0 && fd >= 0)

@@ -40,15 +40,19 @@ public:
     void type(std::string_view text);
     void typeLine(std::string_view text);  // the text, then Enter
     void press(plat::Key key);
-    std::size_t keysLeft() const { return keys_.size(); }
+    // A key pressed while the program waits for a device: the next
+    // awaitDevice takes it (and drops it; an Escape gives up the wait).
+    // Keys typed before a wait stay for waitKey, as on the real consoles.
+    void pressDuringWait(plat::Key key);
+    std::size_t keysLeft() const { return keys_.size() + duringWait_.size(); }
 
     plat::TextScreen& screen() override { return screen_; }
     plat::Key waitKey() override;
     void beep() override;
     void present() override;
     void pause(std::chrono::milliseconds length) override;
-    // An Escape next in the script is pressed while it waits; otherwise it
-    // waits for the device in earnest, until `until`.
+    // The keys pressed during the wait are taken; with no Escape among
+    // them it waits for the device in earnest, until `until`.
     DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) override;
     [[noreturn]] void handOff(const std::string& program) override;
 
@@ -66,6 +70,7 @@ public:
 private:
     plat::TextScreen screen_;
     std::deque<plat::Key> keys_;
+    std::deque<plat::Key> duringWait_;
     std::vector<Event> events_;
 };
 

@@ -26,11 +26,11 @@ TEST(Display, OnlyTerminalsWithCursorAddressingGetTheScreen) {
 }
 
 TEST(Display, LinesWhenAskedOrWhenTheOutputIsNoTerminal) {
-    ScopedEnv term("TERM", "xterm-256color");
+    const auto terminal = plat::vt::Terminal::describe("xterm-256color");
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    EXPECT_TRUE(plat::showsLines(ends[1], false));
-    EXPECT_TRUE(plat::showsLines(ends[1], true));
+    EXPECT_TRUE(plat::showsLines(ends[1], false, terminal));
+    EXPECT_TRUE(plat::showsLines(ends[1], true, terminal));
     close(ends[0]);
     close(ends[1]);
 }

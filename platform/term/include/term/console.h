@@ -33,9 +33,9 @@ public:
     // What awaitDevice came to.
     enum class DeviceWait { Ready, Escape, TimedOut };
     // The screen is drawn, then waits until fd is ready for events (as poll(2)
-    // says; with fd -1 only time counts), the Escape key is pressed, or until
-    // comes. Other keys pressed meanwhile do nothing; keys typed before it
-    // began still wait for waitKey.
+    // says; with fd -1 only time counts), until the Escape key is pressed, or
+    // until the time `until` comes. Other keys pressed meanwhile do nothing;
+    // keys typed before it began still wait for waitKey.
     virtual DeviceWait awaitDevice(int fd, short events, std::chrono::steady_clock::time_point until) = 0;
 
     // Puts the terminal back and replaces this process with the named program.

@@ -1,5 +1,6 @@
 #pragma once
 // How the program is shown: the full screen, or lines (term/line_console.h).
+#include "term/vt.h"
 
 namespace plat {
 
@@ -10,7 +11,7 @@ namespace plat {
 bool placesCursor(const char* term);
 
 // Lines instead of the full screen: asked for, output that is not a
-// terminal, or a terminal that cannot place the cursor.
-bool showsLines(int outFd, bool asked);
+// terminal, or a terminal (by its description) that cannot place the cursor.
+bool showsLines(int outFd, bool asked, const vt::Terminal& terminal);
 
 }  // namespace plat

@@ -1,13 +1,13 @@
 #pragma once
-#include <deque>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "term/console.h"
-#include "term/keydecoder.h"
 #include "term/line_renderer.h"
 
 namespace plat {
+
+class Keyboard;
 
 // The console in line mode: the screen model written as lines by the line
 // renderer, nothing sent that places the cursor or sets a colour. On a
@@ -17,7 +17,8 @@ namespace plat {
 // pipe or a file the keys come as they are, one at a time.
 class LineConsole : public Console {
 public:
-    explicit LineConsole(int inFd = 0, int outFd = 1);
+    // Writes in the characters of the codeset (term/charset.h).
+    LineConsole(int inFd, int outFd, const std::string& codeset);
     ~LineConsole() override;
     LineConsole(const LineConsole&) = delete;
     LineConsole& operator=(const LineConsole&) = delete;
@@ -34,21 +35,14 @@ public:
 private:
     Key nextKey(bool& lineEnded);  // lineEnded: the output goes on at a line's start
     void readKeys();
-    // One read of the keyboard, and the rest of a sequence that follows at
-    // once, decoded into events; the bytes read.
-    std::string readBytes(std::vector<KeyEvent>& events);
-    void take(std::vector<KeyEvent>& events);
     void send();
 
-    int in_, out_;
-    bool inIsTty_;
+    int out_;
     bool keysShown_ = false;  // what is typed shows without the terminal's echo
     TextScreen screen_;
     LineRenderer renderer_;
-    KeyDecoder decoder_;
-    std::deque<Key> keys_;
+    std::unique_ptr<Keyboard> keyboard_;
     std::string text_;  // output not written yet
-    bool ended_ = false;
     bool lineAsked_ = false;      // the keys up to Enter are a typed line
     bool lineBegun_ = false;      // its prompt is written
     bool lineEndFollows_ = false; // the one key queued came with a line end

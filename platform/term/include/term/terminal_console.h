@@ -1,19 +1,23 @@
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 
 #include "term/console.h"
-#include "term/keydecoder.h"
 #include "term/renderer.h"
+#include "term/vt.h"
 
 namespace plat {
+
+class Keyboard;
 
 // The console on the real terminal: the screen model drawn by the renderer,
 // keys read from the input (a terminal in raw mode, or a script on a pipe).
 class TerminalConsole : public Console {
 public:
-    explicit TerminalConsole(int inFd = 0, int outFd = 1);
+    // Draws in the controls of the terminal's description and in the
+    // characters of its codeset (term/charset.h).
+    TerminalConsole(int inFd, int outFd, const vt::Terminal& terminal, const std::string& codeset);
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -34,25 +38,19 @@ public:
 
 private:
     void send(std::string& out);
-    // Takes the signal handlers' notices; only once one is pending.
+    // Takes the signal handlers' notices, if one is pending.
     void handleEvents();
-    Key nextQueued();
+    // Takes notices, then draws: each turn of a wait.
+    void turn();
     void updateSize();
-    // Reads what the keyboard has; with `wait`, blocks until it has something
-    // or a signal's notice comes.
-    void readInput(bool wait);
-    void take(std::vector<KeyEvent>& events);
+    // Until keys or a notice come.
+    void waitForKeys();
 
-    int in_, out_;
-    bool inIsTty_;
+    int out_;
     TextScreen screen_;
     Renderer renderer_;
-    KeyDecoder decoder_;
-    std::deque<Key> keys_;
+    std::unique_ptr<Keyboard> keyboard_;
     std::string frame_;
-    bool ended_ = false;
-    bool moreInput_ = false;  // the last read filled its buffer
-    bool beeped_ = false;     // a bell since the last read that followed a frame
     std::uint64_t drawnRevision_ = ~0ull;  // the screen revision last drawn
 };
 

@@ -7,7 +7,8 @@ namespace plat::tty {
 // kept, autowrap off), and puts it back on every way out (a hook of waysOut,
 // which the program sets up with waysOut::catchEndings). A stop restores,
 // and a continue is only noted: the program calls resume(). The set-up and
-// restore strings are the description's, taken at the first call.
+// restore strings are the description's. Called again after the terminal
+// was put back, it takes the terminal anew (a console made afresh).
 void setup(int inFd, int outFd, const vt::Terminal& terminal = vt::Terminal::plain());
 
 // Puts the terminal back as it was. Safe to call more than once. The cursor
@@ -26,19 +27,12 @@ bool resume();
 // The terminal is set up for the program: it draws on it.
 bool active();
 
-// The keys are read from a file description of the terminal of the
-// program's own (-1: none, the input is no terminal or cannot be opened
-// anew; then wait with poll() on the input and wakeFd()). While a notice
-// from the signal handlers is pending, reads of it that would block fail
-// with EAGAIN instead (it is made O_NONBLOCK), so a program that waits in
-// read() sees the notice at once; call readsBlockAgain() before
-// takeEvents(). The input's own description, shared with the shell and
-// every program on the terminal, is never changed.
-int keyboardFd();
+// The signals' notices: a resize, a continue. Each also makes wakeFd()
+// readable and ends a wait of poll() for it; a continue also ends a read of
+// the keyboard that the stop interrupted.
 enum Event { Resized = 1, Continued = 2 };
 int takeEvents();
 bool eventsPending();  // no system call
-void readsBlockAgain();  // the keyboard's blocking reads back; signal-safe
 
 // Becomes readable when an event is pending; for poll().
 int wakeFd();
