@@ -83,10 +83,22 @@ void Keyboard::read() {
             return;
         }
         // The rest of a sequence follows at once, or a lone ESC is the Escape key.
-        if (wait(true, -1, 0, Clock::now() + EscapeWait).keys) continue;
+        if (restFollows()) continue;
         decoder_.flush(events);
         take(events);
         return;
+    }
+}
+
+bool Keyboard::restFollows() const {
+    // The keyboard alone: a notice meanwhile must not cut a sequence short.
+    const auto until = Clock::now() + EscapeWait;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        pollfd more{fd_, POLLIN, 0};
+        const int ready = ::poll(&more, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
     }
 }
 

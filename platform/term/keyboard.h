@@ -77,6 +77,8 @@ public:
 
 private:
     void take(std::vector<KeyEvent>& events);
+    // The rest of a sequence comes within the escape time.
+    bool restFollows() const;
 
     int fd_, wakeFd_;
     bool isTerminal_;

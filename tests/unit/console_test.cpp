@@ -231,3 +231,19 @@ TEST(RealConsoles, TheTerminalConsoleRedrawsOnAResizeNotice) {
     EXPECT_EQ(con.waitKey(), Key::character('c'));
     EXPECT_NE(subject.pty().sent().find("HELLO", mark), std::string::npos);
 }
+
+// A resize's notice while the rest of a key's sequence is on its way does
+// not make its ESC the Escape key.
+TEST(RealConsoles, ANoticeDuringAKeysSequenceLeavesTheKeyWhole) {
+    Real subject(false);
+    Console& con = subject.console();
+    subject.type("\x1b");
+    std::thread later([&] {
+        std::this_thread::sleep_for(10ms);
+        ::kill(::getpid(), SIGWINCH);
+        std::this_thread::sleep_for(20ms);
+        subject.type("[A");
+    });
+    EXPECT_EQ(con.waitKey(), Key::extended(plat::scan::Up));
+    later.join();
+}
