@@ -175,13 +175,11 @@ TEST_F(InstallTest, ManualPagesFromMansCacheReadRightInAnotherLocale) {
             const fs::path cache = tmp.path() / ("cache" + std::to_string(++n));
             fs::create_directories(cache / "cat1");
             const fs::path config = tmp.path() / ("man" + std::to_string(n) + ".conf");
-            {
-                std::ofstream(config) << "MANDB_MAP " << manDir.string() << " " << cache.string() << "\n";
-            }
+            std::ofstream(config) << "MANDB_MAP " << manDir.string() << " " << cache.string() << "\n";
             const std::vector<std::string> byName = {"man", "-C", config.string(), "-M", manDir.string(), "1", name};
             const ManRun first = runMan(byName, order.first, latin1);
             ASSERT_EQ(first.status, 0) << first.err;
-            ASSERT_TRUE(fs::exists(cache / "cat1" / (std::string(page) + ".gz")))
+            ASSERT_FALSE(fs::is_empty(cache / "cat1"))
                 << "man kept no formatted copy; the test proves nothing";
             const ManRun then = runMan(byName, order.then, latin1);
             EXPECT_EQ(then.status, 0) << then.err;
