@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "drill/command_line.h"
 #include "drill/menu.h"
 #include "drill/unsaved_pairs.h"
 #include "term/charset.h"
@@ -40,6 +41,8 @@ struct WritesUnsavedPairs {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version end the run before anything else.
+    if (const auto answered = drill::answerCommandLine(argc, argv)) return *answered;
     // First of all: a standard stream closed at the start lends its number to
     // nothing the program opens.
     const int closedStdio = plat::fillClosedStdio();

@@ -1,6 +1,7 @@
 // Sets the printer on LPT1 to Elite pitch (12 characters an inch) with ESC M.
 #include <clocale>
 
+#include "elitepitch/command_line.h"
 #include "elitepitch/run.h"
 #include "os/ways_out.h"
 
@@ -46,7 +47,8 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto answered = elitepitch::answerCommandLine(argc, argv)) return *answered;
     // Notes on standard error are made safe for the terminal's character set.
     std::setlocale(LC_CTYPE, "");
     catchBreaks();

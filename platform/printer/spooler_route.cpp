@@ -44,6 +44,11 @@ bool listed(std::string_view listing, std::string_view queue) {
 
 std::string program() { return program_invocation_short_name; }
 
+// A text job's margins, in points (72 an inch): within what any printer can
+// print, so that the text filter never lays out a character where a printer
+// cannot put it.
+constexpr int MarginPoints = 36;
+
 }  // namespace
 
 OpenedRoute SpoolerRoute::open(const std::string& queue) {
@@ -102,9 +107,16 @@ PrinterStatus SpoolerRoute::close(Patience& patience) {
     if (printout.printed) {
         std::vector<std::string> words = {"lp"};
         if (!queue_.empty()) words.insert(words.end(), {"-d", queue_});
-        // The title names the job in the queue, and the file a PDF printer makes.
-        words.insert(words.end(), {"-t", program(), "-o", "document-format=text/plain", "-o",
+        // The title names the job in the queue, and the file a PDF printer
+        // makes: TitlePref=1 has Debian's PDF printer name it from the title
+        // itself, not from what it reads of it in the job's PostScript.
+        words.insert(words.end(), {"-t", program(), "-o", "TitlePref=1", "-o", "document-format=text/plain", "-o",
                                    "cpi=" + std::to_string(printout.pitch.cpi()), "-o", "lpi=6"});
+        // Margins of half an inch, as on a sheet from any printer: the text
+        // filter takes a driver's printable area as the margins, and a PDF
+        // printer's is the whole sheet.
+        for (const char* side : {"left", "right", "top", "bottom"})
+            words.insert(words.end(), {"-o", std::string("page-") + side + "=" + std::to_string(MarginPoints)});
         OpenedRoute lp = CommandRoute::start(words);
         PrinterStatus status = std::move(lp.status);
         if (status.ok()) status = lp.route->write(printout.text, patience);

@@ -143,7 +143,7 @@ TEST_F(ElitepitchTest, CompleteRunWritesTheScreenAndTheCommandOnly) {
     const std::vector<Case> cases = {
         {"pipe", Stream::pipe(), {}},
         {"file", Stream::toFile(dir / "stdout.txt"), {}},
-        {"arguments ignored", Stream::pipe(), {"/dev/null", "--help", "-x"}},
+        {"arguments ignored", Stream::pipe(), {"/dev/null", "-x"}},
     };
     writeFile(printerFile, "before");
     std::string printed = "before";

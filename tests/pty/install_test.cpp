@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "drill/version.h"
 #include "support/child_process.h"
@@ -78,35 +81,112 @@ TEST_F(InstallTest, ManualPagesNameTheVersionAndTheInstalledSample) {
     EXPECT_EQ(page.find("/usr/local"), std::string::npos);
 }
 
+namespace {
+
+// What man wrote when run with LANG as given (unset, or a locale from LOCPATH)
+// and nothing else of the caller's locale or man settings.
+struct ManRun {
+    int status;
+    std::string out, err;
+};
+
+ManRun runMan(std::vector<std::string> argv, const std::optional<std::string>& lang,
+              const std::string& locpath) {
+    const std::optional<std::string> unset;
+    testing_support::ProcessOptions o;
+    o.argv = std::move(argv);
+    o.env = {{"LC_ALL", unset},   {"LC_CTYPE", unset}, {"LC_MESSAGES", unset},
+             {"LANGUAGE", unset}, {"LANG", lang},      {"LOCPATH", locpath},
+             {"MANWIDTH", "80"},  {"MANOPT", unset},   {"MANROFFOPT", unset},
+             {"MANPATH", unset},  {"PAGER", "cat"},    {"MANPAGER", "cat"}};
+    o.out = testing_support::Stream::pipe();
+    o.err = testing_support::Stream::pipe();
+    testing_support::ChildProcess man(o);
+    EXPECT_TRUE(man.wait(std::chrono::seconds(60)));
+    return {man.exitCode(), man.stdoutText(), man.stderrText()};
+}
+
+// The first line where two outputs differ, both ways, for a failure's message.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::istringstream as(a), bs(b);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(as, la));
+        const bool moreB = static_cast<bool>(std::getline(bs, lb));
+        if (!moreA && !moreB) return "no difference";
+        if (la != lb || moreA != moreB)
+            return "line " + std::to_string(line) + ":\n  " + (moreA ? la : "(end)") + "\n  " + (moreB ? lb : "(end)");
+    }
+}
+
+bool haveMan() { return std::system("command -v man >/dev/null 2>&1") == 0; }
+
+constexpr const char* Pages[] = {"mnemovar.1", "elitepitch.1"};
+
+}  // namespace
+
 // man formats the pages without a word from troff in every kind of locale:
 // ASCII (LANG unset, as on a minimal system, or C), UTF-8 and an 8-bit set.
-// Characters without an ASCII form need a fallback there.
 TEST_F(InstallTest, ManualPagesFormatWithoutWarningsInEveryLocale) {
-    if (std::system("command -v man >/dev/null 2>&1") != 0)
-        SKIP_UNLESS_CI("man is missing (Debian package man-db; scripts/deps.sh installs it)");
+    if (!haveMan()) SKIP_UNLESS_CI("man is missing (Debian package man-db; scripts/deps.sh installs it)");
     const std::string latin1 = testing_support::builtLocale("en_US", "ISO-8859-1", "en_US.ISO-8859-1");
     if (latin1.empty()) SKIP_UNLESS_CI("localedef cannot build en_US.ISO-8859-1 (Debian package: locales)");
-    const std::optional<std::string> unset;
     const struct {
         const char* name;
         std::optional<std::string> lang;
-    } locales[] = {{"LANG unset", unset}, {"C", "C"}, {"C.UTF-8", "C.UTF-8"},
+    } locales[] = {{"LANG unset", std::nullopt}, {"C", "C"}, {"C.UTF-8", "C.UTF-8"},
                    {"en_US.ISO-8859-1", "en_US.ISO-8859-1"}};
-    for (const char* page : {"mnemovar.1", "elitepitch.1"}) {
+    for (const char* page : Pages) {
         for (const auto& locale : locales) {
             SCOPED_TRACE(std::string(page) + ", " + locale.name);
-            testing_support::ProcessOptions o;
-            o.argv = {"man", "--warnings", "-l", (root / "share/man/man1" / page).string()};
-            o.env = {{"LC_ALL", unset},   {"LC_CTYPE", unset},  {"LC_MESSAGES", unset},
-                     {"LANGUAGE", unset}, {"LANG", locale.lang}, {"LOCPATH", latin1},
-                     {"MANWIDTH", "80"},  {"MANOPT", unset},     {"MANROFFOPT", unset}};
-            o.out = testing_support::Stream::pipe();
-            o.err = testing_support::Stream::pipe();
-            testing_support::ChildProcess man(o);
-            ASSERT_TRUE(man.wait(std::chrono::seconds(60)));
-            EXPECT_EQ(man.exitCode(), 0);
-            EXPECT_EQ(man.stderrText(), "");
-            EXPECT_NE(man.stdoutText().find("NAME"), std::string::npos);
+            const ManRun man = runMan({"man", "--warnings", "-l", (root / "share/man/man1" / page).string()},
+                                      locale.lang, latin1);
+            EXPECT_EQ(man.status, 0);
+            EXPECT_EQ(man.err, "");
+            EXPECT_NE(man.out.find("NAME"), std::string::npos);
+        }
+    }
+}
+
+// man keeps a page as formatted for the first reader's locale (its cache of
+// formatted pages) and shows that copy to every later reader, whatever their
+// locale: each must still get the page as formatted for their own.
+TEST_F(InstallTest, ManualPagesFromMansCacheReadRightInAnotherLocale) {
+    if (!haveMan()) SKIP_UNLESS_CI("man is missing (Debian package man-db; scripts/deps.sh installs it)");
+    const std::string latin1 = testing_support::builtLocale("en_US", "ISO-8859-1", "en_US.ISO-8859-1");
+    if (latin1.empty()) SKIP_UNLESS_CI("localedef cannot build en_US.ISO-8859-1 (Debian package: locales)");
+    const fs::path manDir = root / "share/man";
+    const std::optional<std::string> unset;
+    const struct {
+        const char* name;
+        std::optional<std::string> first, then;
+    } orders[] = {
+        {"C.UTF-8, then LANG unset", "C.UTF-8", unset},
+        {"LANG unset, then C.UTF-8", unset, "C.UTF-8"},
+        {"C.UTF-8, then en_US.ISO-8859-1", "C.UTF-8", "en_US.ISO-8859-1"},
+        {"en_US.ISO-8859-1, then C.UTF-8", "en_US.ISO-8859-1", "C.UTF-8"},
+    };
+    int n = 0;
+    for (const char* page : Pages) {
+        const std::string name = fs::path(page).stem().string();
+        for (const auto& order : orders) {
+            SCOPED_TRACE(std::string(page) + ": " + order.name);
+            // A cache of man's own for this pair of readers, named in a configuration file.
+            const fs::path cache = tmp.path() / ("cache" + std::to_string(++n));
+            fs::create_directories(cache / "cat1");
+            const fs::path config = tmp.path() / ("man" + std::to_string(n) + ".conf");
+            std::ofstream(config) << "MANDB_MAP " << manDir.string() << " " << cache.string() << "\n";
+            const std::vector<std::string> byName = {"man", "-C", config.string(), "-M", manDir.string(), "1", name};
+            const ManRun first = runMan(byName, order.first, latin1);
+            ASSERT_EQ(first.status, 0) << first.err;
+            ASSERT_FALSE(fs::is_empty(cache / "cat1"))
+                << "man kept no formatted copy; the test proves nothing";
+            const ManRun then = runMan(byName, order.then, latin1);
+            EXPECT_EQ(then.status, 0) << then.err;
+            const ManRun fresh = runMan({"man", "-l", (manDir / "man1" / page).string()}, order.then, latin1);
+            ASSERT_EQ(fresh.status, 0) << fresh.err;
+            EXPECT_TRUE(then.out == fresh.out) << "from the cache, then as formatted for this locale, "
+                                               << firstDifference(then.out, fresh.out);
         }
     }
 }

@@ -225,6 +225,23 @@ protected:
         return code;
     }
 
+    // What `lpstat -v QUEUE` says, in English, as the README quotes it.
+    std::string lpstatDevice(const std::string& queue) {
+        // By its bare name, which it names itself by.
+        auto o = client({"lpstat", "-v", queue}, dir / "log/lpstat.out");
+        o.env.emplace_back("LC_ALL", "C");
+        testing_support::ChildProcess lpstat(o);
+        EXPECT_TRUE(lpstat.wait(30s));
+        return readFile(dir / "log/lpstat.out");
+    }
+
+    // What lpstat said of the PDF printer's queue, a line quoted in the README.
+    void expectQuotedInReadme(const std::string& said) {
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(readFile(MNEMOVAR_SOURCE_DIR "/README.md").find(said.substr(0, said.size() - 1)), std::string::npos)
+            << said;
+    }
+
     std::string log() const { return "\n--- cupsd error_log (end) ---\n" + tail(dir / "log/error_log"); }
 
     static std::string tail(const fs::path& path) {
@@ -424,7 +441,7 @@ TEST_F(SpoolerTest, PdfQueuePrintsAtThePitchThePrinterWasLeftAt) {
     const fs::path elite = awaitPdfJobs(2);
     EXPECT_NEAR(advance(elite), 6.0, 0.01) << "after elitepitch";
 
-    // The same lines sent as UTF-8 text at 12 an inch: the printout holds
+    // The same lines sent as UTF-8 text at 12 an inch, with half-inch margins: the printout holds
     // exactly these lines, its letters the same glyphs in the same places.
     // (The text filter's font has no map back to Unicode, so pdftotext gives
     // glyph numbers; they are compared, not read.)
@@ -432,7 +449,8 @@ TEST_F(SpoolerTest, PdfQueuePrintsAtThePitchThePrinterWasLeftAt) {
     writeFile(reference, "THIS IS QUESTION AND ANSWER # 1 \n" + question + "\nà Varsovie, en 1867\n\n\n"
                          "THIS IS QUESTION AND ANSWER # 2 \nCafé crème?\n░▒▓ ½\n\n\n");
     std::string said;
-    ASSERT_EQ(tool("lp", {"-d", PdfQueue, "-o", "document-format=text/plain", "-o", "cpi=12", "-o", "lpi=6",
+    ASSERT_EQ(tool("lp", {"-d", PdfQueue, "-o", "document-format=text/plain", "-o", "cpi=12", "-o", "lpi=6", "-o",
+                          "page-left=36", "-o", "page-right=36", "-o", "page-top=36", "-o", "page-bottom=36",
                           reference.string()}, &said), 0) << said;
     const auto expected = wordsOf(awaitPdfJobs(3));
     const auto printed = wordsOf(elite);
@@ -496,6 +514,14 @@ TEST_F(SpoolerTest, ElitePitchWithoutItsQueueIsNotReady) {
     EXPECT_EQ(jobs, "");
 }
 
+// "Printing without a printer" tells the PDF printer's queue missing (here)
+// from there (CupsPdfTest) by what lpstat says: its words, quoted.
+TEST_F(SpoolerTest, ReadmeQuotesWhatLpstatSaysOfAMissingQueue) {
+    const std::string said = lpstatDevice("PDF");
+    EXPECT_EQ(said, "lpstat: Invalid destination name in list \"PDF\".\n");
+    expectQuotedInReadme(said);
+}
+
 class CupsPdfTest : public SpoolerTest {
 protected:
     void SetUp() override {
@@ -511,6 +537,28 @@ protected:
             for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
         return files;
     }
+
+    // Waits until the printer has made its file and no job is left: the one file.
+    fs::path onlyPdfFile() {
+        std::vector<fs::path> files;
+        const auto deadline = Clock::now() + 60s;
+        for (std::string pending; files.empty() || !pending.empty(); files = pdfFiles()) {
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "no PDF file: " << pending << log();
+                return {};
+            }
+            tool("lpstat", {"-o"}, &pending);
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(files.size(), 1u);
+        return files[0];
+    }
+
+    std::string bboxOf(const fs::path& pdf) {
+        std::string html;
+        EXPECT_EQ(tool("pdftotext", {"-bbox", pdf.string(), "-"}, &html), 0) << html;
+        return html;
+    }
 };
 
 // Printing without a printer: LPT1=lp:PDF prints the pairs into a PDF file
@@ -525,19 +573,11 @@ TEST_F(CupsPdfTest, PairsPrintToAPdfFileAtElitePitch) {
     ASSERT_EQ(elitepitch.exitCode(), 0) << readFile(dir / "stdout.txt");
 
     ASSERT_NO_FATAL_FAILURE(printPairs({{question, "à Varsovie, en 1867"}}, "lp:PDF"));
-    std::vector<fs::path> files;
-    const auto deadline = Clock::now() + 60s;
-    for (std::string pending; files.empty() || !pending.empty(); files = pdfFiles()) {
-        ASSERT_LT(Clock::now(), deadline) << "no PDF file: " << pending << log();
-        tool("lpstat", {"-o"}, &pending);
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_EQ(files.size(), 1u);
-    // The job's title, mnemovar, names the file.
-    EXPECT_EQ(files[0].filename().string().rfind("mnemovar", 0), 0u) << files[0];
-    EXPECT_EQ(files[0].extension(), ".pdf");
-    std::string html;
-    ASSERT_EQ(tool("pdftotext", {"-bbox", files[0].string(), "-"}, &html), 0) << html;
+    const fs::path file = onlyPdfFile();
+    // The job's title, mnemovar, names the file, and the printer's own
+    // label, the job's number, follows it (one job here, the first).
+    EXPECT_EQ(file.filename(), "mnemovar-job_1.pdf");
+    const std::string html = bboxOf(file);
     const auto words = testing_support::pdfWords(html);
     const auto lines = testing_support::pdfLines(words);
     ASSERT_GE(lines.size(), 3u) << html;
@@ -548,6 +588,60 @@ TEST_F(CupsPdfTest, PairsPrintToAPdfFileAtElitePitch) {
     EXPECT_NE(text.find("THIS IS QUESTION AND ANSWER # 1 Où est née Marie Curie, et en quelle année? à Varsovie, en 1867"),
               std::string::npos)
         << text;
+}
+
+// A printout on paper has margins, and so does its PDF: half an inch on
+// every side of every page, the text starting at the left one and a line too
+// long for the page wrapped inside the right one, no word lost.
+TEST_F(CupsPdfTest, TextKeepsItsMarginsOnEveryPage) {
+    std::string text, expected;
+    for (int i = 0; i < 30; ++i) text += "longline" + std::to_string(i) + " ";  // past the right margin at pica
+    text += "\r\n";
+    for (int i = 1; i <= 70; ++i) text += "line" + std::to_string(i) + "\r\n";  // past the bottom of the first page
+    {
+        const auto env = pointedAtScheduler();
+        auto port = plat::PrinterPort::open("lp:PDF");
+        ASSERT_TRUE(port.openStatus().ok()) << port.openStatus().message;
+        ASSERT_TRUE(port.write(text).ok());
+        const auto status = port.close();
+        ASSERT_TRUE(status.ok()) << status.message;
+    }
+    const fs::path file = onlyPdfFile();
+    ASSERT_FALSE(file.empty());
+    const auto pages = testing_support::pdfPages(bboxOf(file));
+    ASSERT_EQ(pages.size(), 2u);
+    std::string printed;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const auto& page = pages[p];
+        ASSERT_FALSE(page.words.empty());
+        double left = page.width, right = 0, top = page.height, bottom = 0;
+        for (const auto& w : page.words) {
+            left = std::min(left, w.xMin);
+            right = std::max(right, w.xMax);
+            top = std::min(top, w.yMin);
+            bottom = std::max(bottom, w.yMax);
+            printed += w.text;
+        }
+        EXPECT_NEAR(left, 36.0, 0.5);
+        EXPECT_LE(right, page.width - 36.0);
+        // The first line at the top margin: its box starts below it, within a line.
+        EXPECT_GE(top, 36.0);
+        EXPECT_LT(top, 36.0 + 12.0);
+        EXPECT_LE(bottom, page.height - 36.0);
+    }
+    // The filter wraps a long line at any character: the text is compared without its blanks.
+    const auto withoutBlanks = [](std::string t) {
+        std::erase_if(t, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+        return t;
+    };
+    EXPECT_EQ(withoutBlanks(printed), withoutBlanks(text));
+}
+
+TEST_F(CupsPdfTest, ReadmeQuotesWhatLpstatSaysOfTheQueue) {
+    const std::string said = lpstatDevice("PDF");
+    EXPECT_EQ(said, "device for PDF: cups-pdf:/\n");
+    expectQuotedInReadme(said);
 }
 
 }  // namespace

@@ -25,6 +25,24 @@ inline std::vector<PdfWord> pdfWords(const std::string& bboxHtml) {
     return words;
 }
 
+// A page as `pdftotext -bbox` gives it: its size and its words, in points.
+struct PdfPage {
+    double width, height;
+    std::vector<PdfWord> words;
+};
+
+inline std::vector<PdfPage> pdfPages(const std::string& bboxHtml) {
+    static const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+    std::vector<PdfPage> pages;
+    for (auto it = std::sregex_iterator(bboxHtml.begin(), bboxHtml.end(), page); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        const std::size_t start = static_cast<std::size_t>(m.position(0) + m.length(0));
+        const std::string body = bboxHtml.substr(start, bboxHtml.find("</page>", start) - start);
+        pages.push_back({std::stod(m[1].str()), std::stod(m[2].str()), pdfWords(body)});
+    }
+    return pages;
+}
+
 // Where each printed line runs from and to, top to bottom: the words that
 // share a top edge make one line.
 struct PdfLine {

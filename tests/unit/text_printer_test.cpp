@@ -39,8 +39,13 @@ std::string bytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
 }
 
-// Each job is titled with the name of the program that prints it.
-const std::string Title = std::string("-t ") + program_invocation_short_name + " ";
+// The words lp is given for a job at cpi characters per inch after queueArgs:
+// titled with the name of the program that prints it, with margins of half
+// an inch.
+std::string lpArgs(const std::string& queueArgs, int cpi) {
+    return queueArgs + "-t " + program_invocation_short_name + " -o TitlePref=1 -o document-format=text/plain -o cpi=" +
+           std::to_string(cpi) + " -o lpi=6 -o page-left=36 -o page-right=36 -o page-top=36 -o page-bottom=36\n";
+}
 
 constexpr PrinterPitch Pica{10, false};
 constexpr PrinterPitch Elite{12, false};
@@ -219,13 +224,13 @@ TEST_F(TextPrinterTest, JobsGoToLpAsUtf8TextAtTheKeptPitch) {
         const auto status = job(c.setting, "Caf\x82\r\n\xB0 \xAB\r\n");
         ASSERT_TRUE(status.ok()) << status.message;
         EXPECT_EQ(readFile(jobs), "Café\n░ ½\n");
-        EXPECT_EQ(readFile(jobs.string() + ".args"), c.queueArgs + Title + "-o document-format=text/plain -o cpi=12 -o lpi=6\n");
+        EXPECT_EQ(readFile(jobs.string() + ".args"), lpArgs(c.queueArgs, 12));
 
         ASSERT_TRUE(job(c.setting, "\x1b@x").ok());
         EXPECT_EQ(kept(c.stateFile), "cpi 10\n");
         EXPECT_EQ(readFile(jobs.string() + ".args"),
-                  c.queueArgs + Title + "-o document-format=text/plain -o cpi=12 -o lpi=6\n" +
-                  c.queueArgs + Title + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+                  lpArgs(c.queueArgs, 12) +
+                  lpArgs(c.queueArgs, 10));
     }
 }
 
@@ -236,9 +241,9 @@ TEST_F(TextPrinterTest, EachQueueKeepsItsOwnPitch) {
     ASSERT_TRUE(job("lp:b", "y").ok());
     ASSERT_TRUE(job(std::nullopt, "z").ok());
     EXPECT_EQ(readFile(jobs.string() + ".args"),
-              "-d a " + Title + "-o document-format=text/plain -o cpi=15 -o lpi=6\n"
-              "-d b " + Title + "-o document-format=text/plain -o cpi=17 -o lpi=6\n" +
-              Title + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+              lpArgs("-d a ", 15) +
+              lpArgs("-d b ", 17) +
+              lpArgs("", 10));
     EXPECT_FALSE(fs::exists(state / "mnemovar/default-queue.pitch"));
 }
 
@@ -247,7 +252,7 @@ TEST_F(TextPrinterTest, KeptPitchThatMakesNoSenseIsResetWithANote) {
     writeFile(state / "mnemovar/default-queue.pitch", "cpi 99\n");
     const auto [status, noted] = jobNoting(std::nullopt, "x");
     ASSERT_TRUE(status.ok()) << status.message;
-    EXPECT_EQ(readFile(jobs.string() + ".args"), Title + "-o document-format=text/plain -o cpi=10 -o lpi=6\n");
+    EXPECT_EQ(readFile(jobs.string() + ".args"), lpArgs("", 10));
     EXPECT_EQ(kept(), "cpi 10\n");
     EXPECT_NE(noted.find((state / "mnemovar/default-queue.pitch").string() +
                          " held no pitch the printer knows; it is reset to pica (10 cpi)\n"),

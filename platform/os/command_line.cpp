@@ -1,0 +1,34 @@
+#include "os/command_line.h"
+
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "os/write_all.h"
+
+namespace plat {
+
+namespace {
+
+int writeAnswer(std::string_view program, std::string_view text) {
+    const WriteResult result = writeAll(STDOUT_FILENO, text);
+    if (result.ok()) return 0;
+    const std::string line = std::string(program) + ": write error: " + std::strerror(result.error) + "\n";
+    writeAll(STDERR_FILENO, line);
+    return 1;
+}
+
+}  // namespace
+
+std::optional<int> answerStandardOption(int argc, char** argv, const StandardAnswers& answers) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--help") return writeAnswer(answers.program, answers.usage);
+        if (arg == "--version") return writeAnswer(answers.program, answers.version);
+    }
+    return std::nullopt;
+}
+
+}  // namespace plat
