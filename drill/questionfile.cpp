@@ -9,7 +9,6 @@
 #include "drill/unsaved_pairs.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "text/encoding.h"
 
 namespace drill {
 
