@@ -36,6 +36,11 @@ plat::Cp437Text decoded(std::string_view bytes, FileText text) {
     return plat::utf8ToCp437Text(bytes);
 }
 
+// The bytes a line's text comes to in a file of that text.
+std::string encoded(const std::string& text, FileText in) {
+    return in == FileText::Cp437 ? text : plat::cp437TextToUtf8(text);
+}
+
 // The bytes of a line in a file of that text, before any byte-order mark.
 std::string bytesIn(const SavedLine& line, FileText text) {
     if (text == FileText::Cp437) return std::string(line.text);
@@ -44,6 +49,15 @@ std::string bytesIn(const SavedLine& line, FileText text) {
         plat::utf8ToCp437Text(*line.original).text == line.text)
         return *line.original;
     return plat::cp437TextToUtf8(line.text);
+}
+
+// Whether a save needs the bytes a line was read from besides its text, as
+// they are other bytes than the text's in the file's text (bytesIn). In a
+// code page 437 file it never does: the bytes are the text, and a save in
+// UTF-8 takes them only where they are valid UTF-8 that reads as the text,
+// which only ASCII is, its own UTF-8.
+bool bytesTellMore(std::string_view bytes, const std::string& text, FileText in) {
+    return in != FileText::Cp437 && !plat::isUtf8Of(bytes, text);
 }
 
 std::string withMark(std::string bytes, FileText text) {
@@ -79,6 +93,8 @@ void TextJudge::line(std::string_view bytes) {
     }
     first_ = false;
     for (std::size_t pos = 0; valid_ && pos < bytes.size();) {
+        pos += plat::asciiRun(bytes, pos);
+        if (pos == bytes.size()) break;
         const std::size_t start = pos;
         const std::optional<char32_t> u = plat::nextUtf8(bytes, pos);
         if (!u) {
@@ -142,16 +158,32 @@ void QuestionDecoder::endLine() {
 DecodedFile QuestionDecoder::finish() {
     if (!line_.empty()) endLine();  // the last line, without a line end
     if (lines_ == 0 || lines_ % 2 == 1) fail(rt::err::InputPastEnd, "Input past end of");
-    DecodedFile file{{}, std::move(pairs_), judge_.text(), moreFollowed_, 0};
-    if (file.text == FileText::Utf8WithBom) file.originals.front().question.erase(0, plat::Utf8Bom.size());
-    file.pairs.reserve(file.originals.size());
-    for (const Pair& original : file.originals) {
-        plat::Cp437Text question = decoded(original.question, file.text);
-        plat::Cp437Text answer = decoded(original.answer, file.text);
+    DecodedFile file{std::move(pairs_), {}, judge_.text(), moreFollowed_, 0};
+    if (file.text == FileText::Utf8WithBom) file.pairs.front().question.erase(0, plat::Utf8Bom.size());
+    file.originals.resize(file.pairs.size());
+    if (file.text == FileText::Cp437) return file;  // the bytes are the text
+    for (std::size_t k = 0; k < file.pairs.size(); ++k) {
+        Pair& pair = file.pairs[k];
+        plat::Cp437Text question = plat::utf8ToCp437Text(pair.question);
+        plat::Cp437Text answer = plat::utf8ToCp437Text(pair.answer);
         file.replaced += question.replaced + answer.replaced;
-        file.pairs.push_back({std::move(question.text), std::move(answer.text)});
+        Pair text{std::move(question.text), std::move(answer.text)};
+        if (bytesTellMore(pair.question, text.question, file.text) || bytesTellMore(pair.answer, text.answer, file.text))
+            file.originals[k] = std::move(pair);
+        pair = std::move(text);
     }
     return file;
+}
+
+Pair DecodedFile::held(std::size_t k) const {
+    if (originals[k]) return *originals[k];
+    return {encoded(pairs[k].question, text), encoded(pairs[k].answer, text)};
+}
+
+std::vector<Pair> DecodedFile::held() const {
+    std::vector<Pair> all;
+    for (std::size_t k = 0; k < pairs.size(); ++k) all.push_back(held(k));
+    return all;
 }
 
 QuestionEncoder::QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines)

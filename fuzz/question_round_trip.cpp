@@ -89,7 +89,7 @@ void loadedFile(std::string_view file, unsigned every) {
     const std::optional<DecodedFile> first = loaded(file);
     if (!first) return;
     const std::vector<std::string> texts = fuzz::linesOf(first->pairs);
-    const std::vector<std::string> originals = fuzz::linesOf(first->originals);
+    const std::vector<std::string> originals = fuzz::linesOf(first->held());
     std::vector<SavedLine> lines;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const bool retyped = every != 0 && (i + 1) % every == 0;

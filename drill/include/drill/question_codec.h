@@ -14,9 +14,11 @@
 //   what code page 437 bytes make of UTF-8 by chance, as "╔║" reads as the
 //   IPA letter "ɺ"). Otherwise it is code page 437, the program's own text,
 //   byte for byte.
-// - Each line's bytes are kept beside its code page 437 form, so that a save
-//   of unchanged pairs gives them back.
+// - A line's bytes are kept beside its code page 437 form where that form
+//   does not give them back, so that a save of unchanged pairs writes them as
+//   they were.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +51,16 @@ private:
 // The pairs of a file, in code page 437.
 struct DecodedFile {
     std::vector<Pair> pairs;
-    // The same lines as the file held them (after a byte-order mark).
-    std::vector<Pair> originals;
+    // Pair k as the file held it (after a byte-order mark), where its text in
+    // the file's text would be other bytes; none where it would be the same.
+    std::vector<std::optional<Pair>> originals;
     FileText text = FileText::Cp437;
     bool moreFollowed = false;  // the file went on past the pairs that fit
     std::size_t replaced = 0;   // UTF-8 characters with no code page 437 form, now '?'
+
+    // Pair k, or every pair, as the file held it.
+    Pair held(std::size_t k) const;
+    std::vector<Pair> held() const;
 };
 
 // Reads a file from its bytes, given in pieces of any size as they are read.
