@@ -30,58 +30,28 @@ bool written(char32_t u) {
     return u < 0x40000 || (u >= 0xE0000 && u <= 0xEFFFF);
 }
 
-// A line's code page 437 text, from its bytes in a file of that text.
-plat::Cp437Text decoded(std::string_view bytes, FileText text) {
-    if (text == FileText::Cp437) return {std::string(bytes), 0};
-    return plat::utf8ToCp437Text(bytes);
-}
-
 // The bytes a line's text comes to in a file of that text.
 std::string encoded(const std::string& text, FileText in) {
     return in == FileText::Cp437 ? text : plat::cp437TextToUtf8(text);
 }
 
-// The bytes of a line in a file of that text, before any byte-order mark.
-std::string bytesIn(const SavedLine& line, FileText text) {
-    if (text == FileText::Cp437) return std::string(line.text);
-    // The bytes the line was read from, while they still stand for its text.
-    if (line.original && plat::utf8Form(*line.original) != plat::Utf8Form::Invalid &&
-        plat::utf8ToCp437Text(*line.original).text == line.text)
-        return *line.original;
-    return plat::cp437TextToUtf8(line.text);
-}
-
 // Whether a save needs the bytes a line was read from besides its text, as
-// they are other bytes than the text's in the file's text (bytesIn). In a
-// code page 437 file it never does: the bytes are the text, and a save in
-// UTF-8 takes them only where they are valid UTF-8 that reads as the text,
+// they are other bytes than the text's in the file's text (QuestionEncoder).
+// In a code page 437 file it never does: the bytes are the text, and a save
+// in UTF-8 takes them only where they are valid UTF-8 that reads as the text,
 // which only ASCII is, its own UTF-8.
 bool bytesTellMore(std::string_view bytes, const std::string& text, FileText in) {
     return in != FileText::Cp437 && !plat::isUtf8Of(bytes, text);
 }
 
-std::string withMark(std::string bytes, FileText text) {
-    if (text == FileText::Utf8WithBom) bytes.insert(0, plat::Utf8Bom);
-    return bytes;
+// Whether bytes read in a file of that text are the line's text.
+bool readsAs(std::string_view bytes, FileText read, std::string_view text) {
+    if (read == FileText::Cp437) return bytes == text;
+    return plat::utf8ToCp437Text(bytes).text == text;
 }
 
-// Whether a file of these lines in that text reads back as them.
-bool readsBack(FileText text, const std::vector<SavedLine>& lines) {
-    TextJudge judge;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string bytes = bytesIn(lines[i], text);
-        judge.line(i == 0 ? withMark(bytes, text) : bytes);
-    }
-    const FileText read = judge.text();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string bytes = bytesIn(lines[i], text);
-        if (i == 0) {
-            bytes = withMark(std::move(bytes), text);
-            if (read == FileText::Utf8WithBom) bytes.erase(0, plat::Utf8Bom.size());
-        }
-        if (decoded(bytes, read).text != lines[i].text) return false;
-    }
-    return true;
+FileText typedText(const TextJudge& judge) {
+    return judge.text() == FileText::Cp437 ? FileText::Cp437 : FileText::Utf8WithBom;
 }
 
 }  // namespace
@@ -186,14 +156,68 @@ std::vector<Pair> DecodedFile::held() const {
     return all;
 }
 
-QuestionEncoder::QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines)
-    : text_(readsBack(loaded, lines) ? loaded : FileText::Utf8WithBom) {}
+QuestionEncoder::QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines) : text_(loaded) {
+    if (!encode(lines)) {
+        text_ = FileText::Utf8WithBom;
+        encode(lines);
+    }
+}
 
-std::string QuestionEncoder::line(const SavedLine& line) {
-    std::string bytes = bytesIn(line, text_);
-    if (first_) bytes = withMark(std::move(bytes), text_);
-    first_ = false;
-    return bytes;
+std::string_view QuestionEncoder::bytesOf(const SavedLine& line) {
+    if (text_ == FileText::Cp437) return line.text;
+    // The bytes the line was read from, while they still stand for its text.
+    if (line.original && plat::utf8Form(*line.original) != plat::Utf8Form::Invalid &&
+        plat::utf8ToCp437Text(*line.original).text == line.text)
+        return *line.original;
+    if (plat::asciiRun(line.text, 0) == line.text.size()) return line.text;  // its own UTF-8
+    return made_.emplace_back(plat::cp437TextToUtf8(line.text));
+}
+
+bool QuestionEncoder::encode(const std::vector<SavedLine>& lines) {
+    bytes_.clear();
+    made_.clear();
+    TextJudge judge;
+    for (const SavedLine& line : lines) {
+        std::string_view bytes = bytesOf(line);
+        if (bytes_.empty() && text_ == FileText::Utf8WithBom)
+            bytes = made_.emplace_back(std::string(plat::Utf8Bom) + std::string(bytes));
+        judge.line(bytes);
+        bytes_.push_back(bytes);
+    }
+    const FileText read = judge.text();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view bytes = bytes_[i];
+        if (i == 0 && read == FileText::Utf8WithBom) bytes.remove_prefix(plat::Utf8Bom.size());
+        if (!readsAs(bytes, read, lines[i].text)) return false;
+    }
+    return true;
+}
+
+std::string QuestionEncoder::file() const {
+    std::string all;
+    for (std::string_view line : bytes_) {
+        all += line;
+        all += "\r\n";
+    }
+    return all;
+}
+
+std::optional<std::string> TypedLinesEncoder::line(std::string_view text) {
+    judge_.line(text);
+    const FileText now = typedText(judge_);
+    const bool first = lines_++ == 0;
+    if (now != text_) {
+        text_ = now;
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (text_ == FileText::Cp437) {
+        bytes = text;
+    } else {
+        if (first) bytes = plat::Utf8Bom;
+        bytes += plat::cp437TextToUtf8(text);
+    }
+    return bytes + "\r\n";
 }
 
 }  // namespace drill

@@ -32,9 +32,7 @@ constexpr std::size_t Capacity = 999;
 std::string saved(FileText loaded, const std::vector<SavedLine>& lines, FileText& text) {
     drill::QuestionEncoder encoder(loaded, lines);
     text = encoder.text();
-    std::string bytes;
-    for (const SavedLine& line : lines) bytes += encoder.line(line) + "\r\n";
-    return bytes;
+    return encoder.file();
 }
 
 std::optional<DecodedFile> loaded(std::string_view bytes) {

@@ -270,9 +270,7 @@ TEST(QuestionDecoder, KeepsTheBytesBesideTheTextOnlyWhereTheyDiffer) {
 std::string encoded(FileText loaded, const std::vector<drill::SavedLine>& lines, FileText* text = nullptr) {
     drill::QuestionEncoder encoder(loaded, lines);
     if (text) *text = encoder.text();
-    std::string bytes;
-    for (const drill::SavedLine& line : lines) bytes += encoder.line(line) + "\r\n";
-    return bytes;
+    return encoder.file();
 }
 
 TEST(QuestionEncoder, GivesBackTheBytesOfLinesReadAndWritesOthersSoThatTheyReadBack) {
@@ -331,3 +329,34 @@ TEST(QuestionEncoder, GivesBackTheBytesOfLinesReadAndWritesOthersSoThatTheyReadB
 }
 
 }  // namespace
+
+// Typed lines made a line at a time come to the bytes a save of them all
+// writes, after every line: also where a line turns the file to UTF-8 with a
+// byte-order mark, and where a later one turns it back.
+TEST(TypedLinesEncoder, MakesTheBytesASaveOfTheLinesSoFarWrites) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"DOS text", {"Caf\x82", "\xB0", "plain", ""}},
+        {"ASCII, then box drawing that reads as Greek", {"a", "b", "\xCE\xBB", "x"}},
+        {"Greek at once, then a byte that is no UTF-8", {"\xCE\xBB", "x", "\x82", "y"}},
+        {"what reads as a byte-order mark first", {"\xEF\xBB\xBFx", "y", "z"}},
+        {"box drawing that is no written letter", {"\xC9\xBA", "a"}},
+        {"empty lines", {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drill::TypedLinesEncoder typed;
+        std::string bytes;
+        std::vector<drill::SavedLine> lines;
+        for (const std::string& line : c.lines) {
+            lines.push_back({line});
+            const std::string whole = encoded(FileText::Cp437, lines);
+            const std::optional<std::string> added = typed.line(line);
+            bytes = added ? bytes + *added : whole;
+            EXPECT_EQ(bytes, whole) << lines.size();
+        }
+    }
+}
