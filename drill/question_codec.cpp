@@ -35,21 +35,16 @@ std::string encoded(const std::string& text, FileText in) {
     return in == FileText::Cp437 ? text : plat::cp437TextToUtf8(text);
 }
 
-// Whether a save needs the bytes a line was read from besides its text, as
-// they are other bytes than the text's in the file's text (QuestionEncoder).
-// In a code page 437 file it never does: the bytes are the text, and a save
-// in UTF-8 takes them only where they are valid UTF-8 that reads as the text,
-// which only ASCII is, its own UTF-8.
-bool bytesTellMore(std::string_view bytes, const std::string& text, FileText in) {
-    return in != FileText::Cp437 && !plat::isUtf8Of(bytes, text);
-}
-
 // Whether bytes read in a file of that text are the line's text.
 bool readsAs(std::string_view bytes, FileText read, std::string_view text) {
     if (read == FileText::Cp437) return bytes == text;
     return plat::utf8ToCp437Text(bytes).text == text;
 }
 
+// The text a save of typed lines takes, from how their bytes read
+// (QuestionEncoder): code page 437 where they read as that, else UTF-8 with
+// a byte-order mark, as no typed line with a byte above 0x7F reads back in
+// UTF-8 unchanged.
 FileText typedText(const TextJudge& judge) {
     return judge.text() == FileText::Cp437 ? FileText::Cp437 : FileText::Utf8WithBom;
 }
@@ -131,14 +126,19 @@ DecodedFile QuestionDecoder::finish() {
     DecodedFile file{std::move(pairs_), {}, judge_.text(), moreFollowed_, 0};
     if (file.text == FileText::Utf8WithBom) file.pairs.front().question.erase(0, plat::Utf8Bom.size());
     file.originals.resize(file.pairs.size());
-    if (file.text == FileText::Cp437) return file;  // the bytes are the text
+    // A save needs the bytes a line was read from only where they are other
+    // bytes than its text's (QuestionEncoder). In a code page 437 file they
+    // never are: the bytes are the text, and a save in UTF-8 takes them only
+    // where they are valid UTF-8 that reads as the text, which only ASCII is,
+    // its own UTF-8.
+    if (file.text == FileText::Cp437) return file;
     for (std::size_t k = 0; k < file.pairs.size(); ++k) {
         Pair& pair = file.pairs[k];
         plat::Cp437Text question = plat::utf8ToCp437Text(pair.question);
         plat::Cp437Text answer = plat::utf8ToCp437Text(pair.answer);
         file.replaced += question.replaced + answer.replaced;
         Pair text{std::move(question.text), std::move(answer.text)};
-        if (bytesTellMore(pair.question, text.question, file.text) || bytesTellMore(pair.answer, text.answer, file.text))
+        if (!plat::isUtf8Of(pair.question, text.question) || !plat::isUtf8Of(pair.answer, text.answer))
             file.originals[k] = std::move(pair);
         pair = std::move(text);
     }
@@ -205,19 +205,12 @@ std::string QuestionEncoder::file() const {
 std::optional<std::string> TypedLinesEncoder::line(std::string_view text) {
     judge_.line(text);
     const FileText now = typedText(judge_);
-    const bool first = lines_++ == 0;
     if (now != text_) {
         text_ = now;
         return std::nullopt;
     }
-    std::string bytes;
-    if (text_ == FileText::Cp437) {
-        bytes = text;
-    } else {
-        if (first) bytes = plat::Utf8Bom;
-        bytes += plat::cp437TextToUtf8(text);
-    }
-    return bytes + "\r\n";
+    // The byte-order mark came with the line that changed the text.
+    return (text_ == FileText::Cp437 ? std::string(text) : plat::cp437TextToUtf8(text)) + "\r\n";
 }
 
 }  // namespace drill

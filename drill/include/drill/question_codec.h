@@ -148,7 +148,6 @@ public:
 private:
     TextJudge judge_;
     FileText text_ = FileText::Cp437;
-    std::size_t lines_ = 0;
 };
 
 }  // namespace drill
