@@ -8,7 +8,7 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-void showQuestion(rt::Runtime& run, const PairStore& store, float number, int attempt) {
+void showQuestion(rt::Runtime& run, const PairStore& store, int number, int attempt) {
     run.clear();
     run.locate(25, 5);
     run.printLine("  ENTER THE LETTER 'E' TO END AND GO BACK TO THE MAIN MENU PROGRAM.");
@@ -25,7 +25,7 @@ void showQuestion(rt::Runtime& run, const PairStore& store, float number, int at
     run.setColour(15);
     run.printLine();
     run.printLine();
-    run.printLine(quoted(store.questions[static_cast<std::size_t>(number)]));
+    run.printLine(quoted(store.pair(number).question));
     run.setColour(14);
     run.printLine();
     run.printLine();
@@ -48,7 +48,7 @@ void showRetry(rt::Runtime& run, int attemptMade) {
     run.printLine();
     run.printLine();
     run.print("NO, NOT QUITE. THAT WAS YOUR #");
-    run.printNumber(static_cast<float>(attemptMade));
+    run.printNumber(attemptMade);
     run.printLine("TRY.  TRY AGAIN.");
 }
 
@@ -83,22 +83,22 @@ std::string foldCase(std::string_view text) {
 void runDrill(rt::Runtime& run, PairStore& store) {
     run.clear();
     DrillTally tally;
-    for (float number = 1; number <= store.pairCount; number += 1) {
-        const auto slot = static_cast<std::size_t>(number);
+    for (int number = 1; number <= store.pairCount; ++number) {
+        StoredPair& pair = store.pair(number);
         tally.asked += 1;
         for (int attempt = 1;; ) {
             showQuestion(run, store, number, attempt);
-            store.replies[slot] = foldCase(run.inputItem(""));
-            if (store.replies[slot] == foldCase(store.answers[slot])) {
+            pair.reply = foldCase(run.inputItem(""));
+            if (pair.reply == foldCase(pair.answer)) {
                 tally.correct += 1;
                 showCorrect(run, tally);
                 waitForKey(run);
                 break;
             }
-            if (store.replies[slot] == "E") return;  // straight back to the menu
+            if (pair.reply == "E") return;  // straight back to the menu
             attempt += 1;
             if (attempt == 4) {
-                showFinalMiss(run, store.questions[slot], store.answers[slot]);
+                showFinalMiss(run, pair.question, pair.answer);
                 waitForKey(run);
                 break;
             }

@@ -18,7 +18,7 @@ void showIntro(rt::Runtime& run) {
     run.printLine("the question and then the tutor program will begin.");
 }
 
-void showPairScreen(rt::Runtime& run, float slot) {
+void showPairScreen(rt::Runtime& run, int slot) {
     run.clear();
     run.locate(25, 10);
     run.print(" WHEN YOU HAVE FINISHED ENTERING DATA, ENTER A 0 TO GO ON TO NEXT STAGE.");
@@ -37,16 +37,15 @@ void showPairScreen(rt::Runtime& run, float slot) {
 void enterPairs(rt::Runtime& run, PairStore& store) {
     run.clear();
     // Until the entry ends, typed pairs not yet written over stay unsaved too.
-    const std::size_t typedBefore = store.typedUnsaved;
-    float slot = 1;
+    const int typedBefore = store.typedUnsaved;
     showIntro(run);
     waitForKey(run);
-    for (;;) {
+    for (int slot = 1;; ++slot) {
         showPairScreen(run, slot);
-        const auto k = static_cast<std::size_t>(slot);
-        store.questions[k] = run.inputLine();
-        store.originals[k].reset();
-        if (store.questions[k] == "0") {
+        StoredPair& pair = store.pair(slot);
+        pair.question = run.inputLine();
+        pair.original.reset();
+        if (pair.question == "0") {
             store.pairCount = slot - 1;
             break;
         }
@@ -55,8 +54,8 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
         run.printLine("NOW ENTER THE ANSWER.....");
         run.printLine();
         run.printLine();
-        store.answers[k] = run.inputLine();
-        pairsTyped(store, std::max(k, typedBefore));
+        pair.answer = run.inputLine();
+        pairTyped(store, slot, std::max(slot, typedBefore));
         if (slot == PairStore::Capacity) {
             // The store is full: the entry ends with the last slot filled.
             store.pairCount = slot;
@@ -65,10 +64,9 @@ void enterPairs(rt::Runtime& run, PairStore& store) {
             waitForKey(run);
             break;
         }
-        slot += 1;
     }
     store.fileText = FileText::Cp437;  // typed in: saved as DOS wrote
-    pairsTyped(store, static_cast<std::size_t>(store.pairCount));
+    pairsTyped(store, store.pairCount);
     runDrill(run, store);
 }
 

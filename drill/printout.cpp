@@ -32,11 +32,10 @@ void printPairs(rt::Runtime& run, const PairStore& store) {
     // job is handed over after the last pair; with no pairs it never opens.
     // While the printer takes nothing, a line below says so and Esc cancels.
     rt::Printer printer(run);
-    for (float pair = 1; pair <= store.pairCount; pair += 1) {
-        const auto k = static_cast<std::size_t>(pair);
-        printer.line("THIS IS QUESTION AND ANSWER #" + rt::numberStyle(pair));
-        printer.line(store.questions[k]);
-        printer.line(store.answers[k]);
+    for (int k = 1; k <= store.pairCount; ++k) {
+        printer.line("THIS IS QUESTION AND ANSWER #" + rt::numberStyle(k));
+        printer.line(store.pair(k).question);
+        printer.line(store.pair(k).answer);
         printer.line("");
         printer.line("");
     }

@@ -30,44 +30,23 @@ bool written(char32_t u) {
     return u < 0x40000 || (u >= 0xE0000 && u <= 0xEFFFF);
 }
 
-// A line's code page 437 text, from its bytes in a file of that text.
-plat::Cp437Text decoded(std::string_view bytes, FileText text) {
-    if (text == FileText::Cp437) return {std::string(bytes), 0};
-    return plat::utf8ToCp437Text(bytes);
+// The bytes a line's text comes to in a file of that text.
+std::string encoded(const std::string& text, FileText in) {
+    return in == FileText::Cp437 ? text : plat::cp437TextToUtf8(text);
 }
 
-// The bytes of a line in a file of that text, before any byte-order mark.
-std::string bytesIn(const SavedLine& line, FileText text) {
-    if (text == FileText::Cp437) return std::string(line.text);
-    // The bytes the line was read from, while they still stand for its text.
-    if (line.original && plat::utf8Form(*line.original) != plat::Utf8Form::Invalid &&
-        plat::utf8ToCp437Text(*line.original).text == line.text)
-        return *line.original;
-    return plat::cp437TextToUtf8(line.text);
+// Whether bytes read in a file of that text are the line's text.
+bool readsAs(std::string_view bytes, FileText read, std::string_view text) {
+    if (read == FileText::Cp437) return bytes == text;
+    return plat::utf8ToCp437Text(bytes).text == text;
 }
 
-std::string withMark(std::string bytes, FileText text) {
-    if (text == FileText::Utf8WithBom) bytes.insert(0, plat::Utf8Bom);
-    return bytes;
-}
-
-// Whether a file of these lines in that text reads back as them.
-bool readsBack(FileText text, const std::vector<SavedLine>& lines) {
-    TextJudge judge;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string bytes = bytesIn(lines[i], text);
-        judge.line(i == 0 ? withMark(bytes, text) : bytes);
-    }
-    const FileText read = judge.text();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string bytes = bytesIn(lines[i], text);
-        if (i == 0) {
-            bytes = withMark(std::move(bytes), text);
-            if (read == FileText::Utf8WithBom) bytes.erase(0, plat::Utf8Bom.size());
-        }
-        if (decoded(bytes, read).text != lines[i].text) return false;
-    }
-    return true;
+// The text a save of typed lines takes, from how their bytes read
+// (QuestionEncoder): code page 437 where they read as that, else UTF-8 with
+// a byte-order mark, as no typed line with a byte above 0x7F reads back in
+// UTF-8 unchanged.
+FileText typedText(const TextJudge& judge) {
+    return judge.text() == FileText::Cp437 ? FileText::Cp437 : FileText::Utf8WithBom;
 }
 
 }  // namespace
@@ -79,6 +58,8 @@ void TextJudge::line(std::string_view bytes) {
     }
     first_ = false;
     for (std::size_t pos = 0; valid_ && pos < bytes.size();) {
+        pos += plat::asciiRun(bytes, pos);
+        if (pos == bytes.size()) break;
         const std::size_t start = pos;
         const std::optional<char32_t> u = plat::nextUtf8(bytes, pos);
         if (!u) {
@@ -142,26 +123,94 @@ void QuestionDecoder::endLine() {
 DecodedFile QuestionDecoder::finish() {
     if (!line_.empty()) endLine();  // the last line, without a line end
     if (lines_ == 0 || lines_ % 2 == 1) fail(rt::err::InputPastEnd, "Input past end of");
-    DecodedFile file{{}, std::move(pairs_), judge_.text(), moreFollowed_, 0};
-    if (file.text == FileText::Utf8WithBom) file.originals.front().question.erase(0, plat::Utf8Bom.size());
-    file.pairs.reserve(file.originals.size());
-    for (const Pair& original : file.originals) {
-        plat::Cp437Text question = decoded(original.question, file.text);
-        plat::Cp437Text answer = decoded(original.answer, file.text);
+    DecodedFile file{std::move(pairs_), {}, judge_.text(), moreFollowed_, 0};
+    if (file.text == FileText::Utf8WithBom) file.pairs.front().question.erase(0, plat::Utf8Bom.size());
+    file.originals.resize(file.pairs.size());
+    // A save needs the bytes a line was read from only where they are other
+    // bytes than its text's (QuestionEncoder). In a code page 437 file they
+    // never are: the bytes are the text, and a save in UTF-8 takes them only
+    // where they are valid UTF-8 that reads as the text, which only ASCII is,
+    // its own UTF-8.
+    if (file.text == FileText::Cp437) return file;
+    for (std::size_t k = 0; k < file.pairs.size(); ++k) {
+        Pair& pair = file.pairs[k];
+        plat::Cp437Text question = plat::utf8ToCp437Text(pair.question);
+        plat::Cp437Text answer = plat::utf8ToCp437Text(pair.answer);
         file.replaced += question.replaced + answer.replaced;
-        file.pairs.push_back({std::move(question.text), std::move(answer.text)});
+        Pair text{std::move(question.text), std::move(answer.text)};
+        if (!plat::isUtf8Of(pair.question, text.question) || !plat::isUtf8Of(pair.answer, text.answer))
+            file.originals[k] = std::move(pair);
+        pair = std::move(text);
     }
     return file;
 }
 
-QuestionEncoder::QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines)
-    : text_(readsBack(loaded, lines) ? loaded : FileText::Utf8WithBom) {}
+Pair DecodedFile::held(std::size_t k) const {
+    if (originals[k]) return *originals[k];
+    return {encoded(pairs[k].question, text), encoded(pairs[k].answer, text)};
+}
 
-std::string QuestionEncoder::line(const SavedLine& line) {
-    std::string bytes = bytesIn(line, text_);
-    if (first_) bytes = withMark(std::move(bytes), text_);
-    first_ = false;
-    return bytes;
+std::vector<Pair> DecodedFile::held() const {
+    std::vector<Pair> all;
+    for (std::size_t k = 0; k < pairs.size(); ++k) all.push_back(held(k));
+    return all;
+}
+
+QuestionEncoder::QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines) : text_(loaded) {
+    if (!encode(lines)) {
+        text_ = FileText::Utf8WithBom;
+        encode(lines);
+    }
+}
+
+std::string_view QuestionEncoder::bytesOf(const SavedLine& line) {
+    if (text_ == FileText::Cp437) return line.text;
+    // The bytes the line was read from, while they still stand for its text.
+    if (line.original && plat::utf8Form(*line.original) != plat::Utf8Form::Invalid &&
+        plat::utf8ToCp437Text(*line.original).text == line.text)
+        return *line.original;
+    if (plat::asciiRun(line.text, 0) == line.text.size()) return line.text;  // its own UTF-8
+    return made_.emplace_back(plat::cp437TextToUtf8(line.text));
+}
+
+bool QuestionEncoder::encode(const std::vector<SavedLine>& lines) {
+    bytes_.clear();
+    made_.clear();
+    TextJudge judge;
+    for (const SavedLine& line : lines) {
+        std::string_view bytes = bytesOf(line);
+        if (bytes_.empty() && text_ == FileText::Utf8WithBom)
+            bytes = made_.emplace_back(std::string(plat::Utf8Bom) + std::string(bytes));
+        judge.line(bytes);
+        bytes_.push_back(bytes);
+    }
+    const FileText read = judge.text();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view bytes = bytes_[i];
+        if (i == 0 && read == FileText::Utf8WithBom) bytes.remove_prefix(plat::Utf8Bom.size());
+        if (!readsAs(bytes, read, lines[i].text)) return false;
+    }
+    return true;
+}
+
+std::string QuestionEncoder::file() const {
+    std::string all;
+    for (std::string_view line : bytes_) {
+        all += line;
+        all += "\r\n";
+    }
+    return all;
+}
+
+std::optional<std::string> TypedLinesEncoder::line(std::string_view text) {
+    judge_.line(text);
+    const FileText now = typedText(judge_);
+    if (now != text_) {
+        text_ = now;
+        return std::nullopt;
+    }
+    // The byte-order mark came with the line that changed the text.
+    return (text_ == FileText::Cp437 ? std::string(text) : plat::cp437TextToUtf8(text)) + "\r\n";
 }
 
 }  // namespace drill

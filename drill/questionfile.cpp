@@ -9,7 +9,6 @@
 #include "drill/unsaved_pairs.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "text/encoding.h"
 
 namespace drill {
 
@@ -69,12 +68,14 @@ void loadQuestionFile(rt::Runtime& run, PairStore& store) {
 
     // The pairs in memory change only once all of the file is read.
     DecodedFile loaded = readQuestionFile(name);
-    for (std::size_t k = 0; k < loaded.pairs.size(); ++k) {
-        store.questions[k + 1] = std::move(loaded.pairs[k].question);
-        store.answers[k + 1] = std::move(loaded.pairs[k].answer);
-        store.originals[k + 1] = std::move(loaded.originals[k]);
+    const int count = static_cast<int>(loaded.pairs.size());
+    for (int k = 1; k <= count; ++k) {
+        StoredPair& pair = store.pair(k);
+        pair.question = std::move(loaded.pairs[k - 1].question);
+        pair.answer = std::move(loaded.pairs[k - 1].answer);
+        pair.original = std::move(loaded.originals[k - 1]);
     }
-    store.pairCount = static_cast<float>(loaded.pairs.size());
+    store.pairCount = count;
     store.fileText = loaded.text;
     pairsInAFile(store);
     if (loaded.moreFollowed) {
@@ -110,7 +111,7 @@ void saveQuestionFile(rt::Runtime& run, PairStore& store) {
     run.present();
     const std::vector<SavedLine> lines = store.savedLines();
     QuestionEncoder encoder(store.fileText, lines);
-    for (const SavedLine& line : lines) file.writeLine(encoder.line(line));
+    for (std::size_t i = 0; i < lines.size(); ++i) file.writeLine(encoder.line(i));
     file.close();
     pairsInAFile(store);
 }

@@ -1,5 +1,6 @@
 #include "drill/unsaved_pairs.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,21 @@ namespace drill {
 
 namespace {
 
-// The pairs as a save of typed pairs writes them.
-std::string questionFileBytes(const PairStore& store, std::size_t count) {
+// The kept bytes hold pairs 1 to inFile, made a line at a time by typed.
+TypedLinesEncoder typed;
+int inFile = 0;
+
+// Pairs 1 to count kept, made anew.
+void keepAll(const PairStore& store, int count) {
     std::vector<SavedLine> lines;
-    for (std::size_t slot = 1; slot <= count; ++slot) {
-        lines.push_back({store.questions[slot]});
-        lines.push_back({store.answers[slot]});
+    typed = {};
+    for (int k = 1; k <= count; ++k) {
+        lines.push_back({store.pair(k).question});
+        lines.push_back({store.pair(k).answer});
     }
-    QuestionEncoder encoder(FileText::Cp437, lines);
-    std::string bytes;
-    for (const SavedLine& line : lines) bytes += encoder.line(line) + "\r\n";
-    return bytes;
+    for (const SavedLine& line : lines) typed.line(line.text);
+    inFile = count;
+    plat::keptFile::keep(QuestionEncoder(FileText::Cp437, lines).file());
 }
 
 }  // namespace
@@ -39,9 +44,20 @@ void keepUnsavedPairs() {
     plat::keptFile::setPlace(std::move(place));
 }
 
-void pairsTyped(PairStore& store, std::size_t count) {
+void pairTyped(PairStore& store, int k, int count) {
     store.typedUnsaved = count;
-    plat::keptFile::keep(questionFileBytes(store, count));
+    if (k != inFile + 1 || count != k) return keepAll(store, count);
+    // The next pair: only its lines are made, unless they change the file's text.
+    const std::optional<std::string> question = typed.line(store.pair(k).question);
+    const std::optional<std::string> answer = typed.line(store.pair(k).answer);
+    if (!question || !answer) return keepAll(store, count);
+    plat::keptFile::append(*question + *answer);
+    inFile = count;
+}
+
+void pairsTyped(PairStore& store, int count) {
+    store.typedUnsaved = count;
+    if (count != inFile) keepAll(store, count);
 }
 
 void pairsInAFile(PairStore& store) { pairsTyped(store, 0); }

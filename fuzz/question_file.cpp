@@ -79,7 +79,7 @@ Outcome decodeFromFile(const std::string& bytes, std::size_t capacity) {
 
 bool sameOutcome(const Outcome& a, const Outcome& b) {
     return a.error == b.error && a.message == b.message && fuzz::linesOf(a.file.pairs) == fuzz::linesOf(b.file.pairs) &&
-           fuzz::linesOf(a.file.originals) == fuzz::linesOf(b.file.originals) && a.file.text == b.file.text &&
+           fuzz::linesOf(a.file.held()) == fuzz::linesOf(b.file.held()) && a.file.text == b.file.text &&
            a.file.moreFollowed == b.file.moreFollowed && a.file.replaced == b.file.replaced;
 }
 
@@ -102,7 +102,7 @@ void checkAgainstTheBytes(const Outcome& got, std::string_view file, std::size_t
     if (got.file.moreFollowed != raw.more) fuzz::fail("more followed exactly when the file went on");
 
     const std::vector<std::string> lines = fuzz::linesOf(got.file.pairs);
-    const std::vector<std::string> originals = fuzz::linesOf(got.file.originals);
+    const std::vector<std::string> originals = fuzz::linesOf(got.file.held());
     if (lines.size() != raw.lines.size() || originals.size() != raw.lines.size())
         fuzz::fail("a pair for every two lines");
     const bool bom = raw.lines[0].starts_with(plat::Utf8Bom);

@@ -32,9 +32,7 @@ constexpr std::size_t Capacity = 999;
 std::string saved(FileText loaded, const std::vector<SavedLine>& lines, FileText& text) {
     drill::QuestionEncoder encoder(loaded, lines);
     text = encoder.text();
-    std::string bytes;
-    for (const SavedLine& line : lines) bytes += encoder.line(line) + "\r\n";
-    return bytes;
+    return encoder.file();
 }
 
 std::optional<DecodedFile> loaded(std::string_view bytes) {
@@ -89,7 +87,7 @@ void loadedFile(std::string_view file, unsigned every) {
     const std::optional<DecodedFile> first = loaded(file);
     if (!first) return;
     const std::vector<std::string> texts = fuzz::linesOf(first->pairs);
-    const std::vector<std::string> originals = fuzz::linesOf(first->originals);
+    const std::vector<std::string> originals = fuzz::linesOf(first->held());
     std::vector<SavedLine> lines;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const bool retyped = every != 0 && (i + 1) % every == 0;

@@ -66,17 +66,16 @@ InputFile InputFile::open(const std::string& name) {
 std::string_view InputFile::read() {
     if (!open_) throw RuntimeError(err::BadFileNumber, "Bad file number: " + plat::safeText(name_, plat::SafeFor::ErrorMessage) + " is not open");
     if (fd_ < 0) return {};  // ended
-    buffer_.resize(ChunkSize);
+    if (buffer_.empty()) buffer_.resize(ChunkSize);
     ssize_t got;
     do got = ::read(fd_, buffer_.data(), buffer_.size());
     while (got < 0 && errno == EINTR);
     if (got < 0) throw fileError(errno, Doing::Reading, name_);
-    buffer_.resize(static_cast<std::size_t>(got));
     if (got == 0) {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0 && errno != EINTR) throw fileError(errno, Doing::Reading, name_);
     }
-    return buffer_;
+    return std::string_view(buffer_).substr(0, static_cast<std::size_t>(got));
 }
 
 void InputFile::close() {

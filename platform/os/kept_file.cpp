@@ -169,6 +169,13 @@ void keep(std::string bytes) {
     utcOffset_ = offset;
 }
 
+void append(std::string_view more) {
+    const long offset = offsetNow();
+    const SignalsHeld held;
+    bytes_.append(more);
+    utcOffset_ = offset;
+}
+
 void writeNow() noexcept {
     try {
         const long offset = offsetNow();

@@ -129,6 +129,18 @@ std::int64_t millisecondsNow() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// What is left of the process group of a program that has ended and been
+// reaped: SIGTERM, and SIGKILL for what is still there after grace. While a
+// member is left, the group's number is not given to another process.
+void endLeftovers(pid_t group, std::chrono::milliseconds grace) {
+    if (::kill(-group, SIGTERM) != 0) return;  // nothing left
+    for (const std::int64_t until = millisecondsNow() + grace.count(); millisecondsNow() < until;) {
+        if (::kill(-group, 0) != 0) return;
+        ::poll(nullptr, 0, 10);
+    }
+    ::kill(-group, SIGKILL);
+}
+
 // This process's environment with each NAME=VALUE of settings in place of NAME.
 std::vector<char*> environmentWith(const std::vector<std::string>& settings) {
     std::vector<char*> env;
@@ -280,6 +292,8 @@ int ChildProgram::wait() {
     pid_t done;
     do done = ::waitpid(pid_, &status, 0);
     while (done < 0 && errno == EINTR);
+    // Nothing it started in its group outlives it.
+    endLeftovers(pid_, EndGrace);
     pid_ = -1;
     endedFd_.reset();
     return done < 0 ? -1 : status;

@@ -38,6 +38,11 @@ Cp437Text utf8ToCp437Text(std::string_view utf8) {
     Cp437Text out;
     out.text.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
+        if (const std::size_t ascii = asciiRun(utf8, pos)) {
+            out.text.append(utf8, pos, ascii);
+            pos += ascii;
+            continue;
+        }
         const auto u = nextUtf8(utf8, pos);
         const auto c = u ? cp437Of(*u) : std::nullopt;
         if (c) {
@@ -50,9 +55,29 @@ Cp437Text utf8ToCp437Text(std::string_view utf8) {
     return out;
 }
 
+bool isUtf8Of(std::string_view utf8, std::string_view cp437) {
+    std::size_t pos = 0;
+    std::string glyph;
+    for (char ch : cp437) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            if (pos == utf8.size() || utf8[pos] != ch) return false;
+            ++pos;
+            continue;
+        }
+        glyph.clear();
+        appendUtf8(glyph, cp437ToUnicode(b));
+        if (utf8.substr(pos, glyph.size()) != glyph) return false;
+        pos += glyph.size();
+    }
+    return pos == utf8.size();
+}
+
 Utf8Form utf8Form(std::string_view bytes) {
     Utf8Form form = Utf8Form::Ascii;
     for (std::size_t pos = 0; pos < bytes.size();) {
+        pos += asciiRun(bytes, pos);
+        if (pos == bytes.size()) break;
         const std::size_t start = pos;
         if (!nextUtf8(bytes, pos)) return Utf8Form::Invalid;
         if (pos - start > 1) form = Utf8Form::Multibyte;

@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include <cstring>
+
 namespace plat {
 
 void appendUtf8(std::string& out, char32_t u) {
@@ -57,6 +59,17 @@ Utf8Decoder::Step Utf8Decoder::feed(std::uint8_t b) {
     lo_ = 0x80;
     hi_ = 0xBF;
     return --need_ > 0 ? Step::More : Step::Character;
+}
+
+std::size_t asciiRun(std::string_view s, std::size_t pos) {
+    const std::size_t start = pos;
+    constexpr std::uint64_t High = 0x8080808080808080u;
+    for (std::uint64_t word; pos + sizeof word <= s.size(); pos += sizeof word) {
+        std::memcpy(&word, s.data() + pos, sizeof word);
+        if (word & High) break;
+    }
+    while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    return pos - start;
 }
 
 std::optional<char32_t> nextUtf8(std::string_view s, std::size_t& pos) {

@@ -40,8 +40,8 @@ TEST_F(DrillTest, CaseOfAToZIsForgivenAndRepliesAreKeptFolded) {
     EXPECT_TRUE(showsCorrect());
     EXPECT_EQ(scoreLine(), "OUT OF  1 QUESTIONS, YOU HAVE CORRECTLY ANSWERED  1 OF THEM.");
     EXPECT_EQ(at(24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
-    EXPECT_EQ(store->replies[1], "PARIS");
-    EXPECT_EQ(store->answers[1], "Paris");
+    EXPECT_EQ(store->pair(1).reply, "PARIS");
+    EXPECT_EQ(store->pair(1).answer, "Paris");
 }
 
 TEST_F(DrillTest, RepliesJudgedByTheItemRules) {
@@ -126,7 +126,7 @@ TEST_F(DrillTest, FinalMissIsWrittenBelowTheReplyAndScrolls) {
     EXPECT_EQ(at(24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
     // The question screen above scrolled up by ten rows; the footer stayed.
     EXPECT_EQ(row(3), "? naples");
-    EXPECT_EQ(store->replies[1], "NAPLES");  // the last try, folded
+    EXPECT_EQ(store->pair(1).reply, "NAPLES");  // the last try, folded
     EXPECT_EQ(row(25), "      ENTER THE LETTER 'E' TO END AND GO BACK TO THE MAIN MENU PROGRAM.");
     EXPECT_EQ(con.count(Kind::Beep), 0);
 }
@@ -148,7 +148,7 @@ TEST_F(DrillTest, ELeavesAtOnceAtAnyTryWithoutTheAnswer) {
         });
         EXPECT_TRUE(returned) << tries;
         EXPECT_EQ(h.con.keysLeft(), 6u) << tries;  // no continue key was awaited
-        EXPECT_EQ(h.store->replies[1], "E");
+        EXPECT_EQ(h.store->pair(1).reply, "E");
         for (int r = 1; r <= 25; ++r)
             EXPECT_EQ(h.row(r).find("hidden"), std::string::npos) << tries << " row " << r;
     }

@@ -62,8 +62,8 @@ TEST_F(EntryTest, OnlyTheExactTextZeroEnds) {
     const char* questions[] = {" 0", "00", "O", "0 ", "", "q6"};
     const char* answers[] = {"a1", "a2", "a3", "a4", "a5", "0"};
     for (int k = 1; k <= 6; ++k) {
-        EXPECT_EQ(store->questions[k], questions[k - 1]) << k;
-        EXPECT_EQ(store->answers[k], answers[k - 1]) << k;
+        EXPECT_EQ(store->pair(k).question, questions[k - 1]) << k;
+        EXPECT_EQ(store->pair(k).answer, answers[k - 1]) << k;
     }
 }
 
@@ -71,10 +71,10 @@ TEST_F(EntryTest, LinesAreStoredExactlyAsTyped) {
     typeEntry({"  Blanks, commas \"and\" quotes  ", "", "\x82t\x82", "  x,y  ", "0"});
     enter();
     ASSERT_EQ(store->pairCount, 2);
-    EXPECT_EQ(store->questions[1], "  Blanks, commas \"and\" quotes  ");
-    EXPECT_EQ(store->answers[1], "");
-    EXPECT_EQ(store->questions[2], "\x82t\x82");
-    EXPECT_EQ(store->answers[2], "  x,y  ");
+    EXPECT_EQ(store->pair(1).question, "  Blanks, commas \"and\" quotes  ");
+    EXPECT_EQ(store->pair(1).answer, "");
+    EXPECT_EQ(store->pair(2).question, "\x82t\x82");
+    EXPECT_EQ(store->pair(2).answer, "  x,y  ");
 }
 
 TEST_F(EntryTest, FewerPairsThanBeforeShrinkTheCountAndTheDrillAsksInOrder) {
@@ -83,9 +83,9 @@ TEST_F(EntryTest, FewerPairsThanBeforeShrinkTheCountAndTheDrillAsksInOrder) {
     enter();
     EXPECT_EQ(store->pairCount, 3);
     // The "0" took slot 4's question; the rest is left alone, outside the count.
-    EXPECT_EQ(store->questions[4], "0");
-    EXPECT_EQ(store->answers[4], "o4");
-    EXPECT_EQ(store->questions[5], "o5");
+    EXPECT_EQ(store->pair(4).question, "0");
+    EXPECT_EQ(store->pair(4).answer, "o4");
+    EXPECT_EQ(store->pair(5).question, "o5");
     // The drill started on the first new question.
     EXPECT_EQ(row(6), "THIS IS QUESTION # 1 :");
     EXPECT_EQ(row(9), "\"first\"");
@@ -121,8 +121,8 @@ TEST_F(EntryTest, EntryEndsAtCapacityAndNothingGoesPastSlot999) {
     EXPECT_EQ(testing_support::trimmedRow(*full, noteRow - 2), "a999");
     EXPECT_EQ(testing_support::textAt(*full, 24, 25, 29), "< PRESS ANY KEY TO CONTINUE >");
     EXPECT_EQ(store->pairCount, 999);
-    EXPECT_EQ(store->questions[999], "q999");
-    EXPECT_EQ(store->answers[999], "a999");
-    EXPECT_EQ(store->replies[1], "A1");
+    EXPECT_EQ(store->pair(999).question, "q999");
+    EXPECT_EQ(store->pair(999).answer, "a999");
+    EXPECT_EQ(store->pair(1).reply, "A1");
     EXPECT_EQ(row(13), "OUT OF  1 QUESTIONS, YOU HAVE CORRECTLY ANSWERED  1 OF THEM.");
 }

@@ -58,7 +58,7 @@ TEST_F(FailureTest, FailedOperationShowsItsMessageThenTheMenuWithThePairsKept) {
         SCOPED_TRACE(c.what);
         ProgramHarness h;
         h.setPairs(Pairs);
-        h.store->replies[1] = "LYON";
+        h.store->pair(1).reply = "LYON";
         for (const std::string& line : c.lines) h.con.typeLine(line);
         h.con.type("x");  // the key at the continue prompt
         EXPECT_EQ(h.runMenu(), "");
@@ -71,10 +71,10 @@ TEST_F(FailureTest, FailedOperationShowsItsMessageThenTheMenuWithThePairsKept) {
         EXPECT_EQ(h.at(1, 36, 8), "MNEMOVAR");  // the menu, drawn afresh after the key
         ASSERT_EQ(h.store->pairCount, 3);
         for (std::size_t k = 1; k <= Pairs.size(); ++k) {
-            EXPECT_EQ(h.store->questions[k], Pairs[k - 1].first);
-            EXPECT_EQ(h.store->answers[k], Pairs[k - 1].second);
+            EXPECT_EQ(h.store->pair(k).question, Pairs[k - 1].first);
+            EXPECT_EQ(h.store->pair(k).answer, Pairs[k - 1].second);
         }
-        EXPECT_EQ(h.store->replies[1], "LYON");
+        EXPECT_EQ(h.store->pair(1).reply, "LYON");
     }
 }
 

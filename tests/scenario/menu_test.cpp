@@ -209,5 +209,5 @@ TEST_F(MenuTest, StoreSurvivesEveryPassOfTheMenu) {
     con.typeLine("");
     runMenu();
     EXPECT_EQ(store->pairCount, 1);
-    EXPECT_EQ(store->questions[1], "a");
+    EXPECT_EQ(store->pair(1).question, "a");
 }

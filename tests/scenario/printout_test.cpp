@@ -125,7 +125,7 @@ TEST_F(PrintoutTest, ThreePairsGiveFifteenLinesEndingInTwoEmptyOnes) {
     EXPECT_EQ(row(13), "");
     EXPECT_EQ(screen().cursorRow(), 13);
     EXPECT_EQ(store->pairCount, 3);
-    EXPECT_EQ(store->questions[2], "2 + 2");
+    EXPECT_EQ(store->pair(2).question, "2 + 2");
 }
 
 TEST_F(PrintoutTest, EmptyTextsGiveEmptyLines) {
@@ -274,7 +274,7 @@ TEST_F(PrintoutMenuTest, CountSetLastByEntryOrLoadIsPrinted) {
         t.runMenu();
         EXPECT_EQ(t.con.keysLeft(), 0u);
         EXPECT_TRUE(menuShown(t));
-        EXPECT_EQ(t.store->questions[3], "old 3");
+        EXPECT_EQ(t.store->pair(3).question, "old 3");
         if (c.printout.empty())
             EXPECT_FALSE(fs::exists(printerFile));
         else
@@ -300,7 +300,7 @@ TEST_F(PrintoutMenuTest, StuckPrinterIsShownAndEscCancelsIt) {
     EXPECT_EQ(con.keysLeft(), 0u);
     EXPECT_TRUE(menuShown(*this));
     EXPECT_EQ(store->pairCount, 1);
-    EXPECT_EQ(store->questions[1], "q");
+    EXPECT_EQ(store->pair(1).question, "q");
 
     const auto waits = con.all(Kind::DeviceWait);
     ASSERT_FALSE(waits.empty());

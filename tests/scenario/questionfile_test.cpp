@@ -114,14 +114,14 @@ TEST_F(QuestionFileTest, RoundTripKeepsCountTextsAndOrder) {
     save("RT");
     auto saved = std::make_unique<drill::PairStore>(*store);
     store = std::make_unique<drill::PairStore>();
-    store->replies[1] = "UNTOUCHED";
+    store->pair(1).reply = "UNTOUCHED";
     load("RT");
     ASSERT_EQ(store->pairCount, 4);
     for (int k = 1; k <= 4; ++k) {
-        EXPECT_EQ(store->questions[k], saved->questions[k]) << k;
-        EXPECT_EQ(store->answers[k], saved->answers[k]) << k;
+        EXPECT_EQ(store->pair(k).question, saved->pair(k).question) << k;
+        EXPECT_EQ(store->pair(k).answer, saved->pair(k).answer) << k;
     }
-    EXPECT_EQ(store->replies[1], "UNTOUCHED");
+    EXPECT_EQ(store->pair(1).reply, "UNTOUCHED");
     // The drill started on the loaded pairs.
     EXPECT_EQ(row(9), "\"  Blanks at either end  \"");
 }
@@ -208,7 +208,7 @@ TEST_F(QuestionFileTest, TooLongNameIsRefusedThenAskedForAgain) {
         EXPECT_FALSE(fs::exists(c.tooLong + ".DTA"));
         EXPECT_EQ(readFile(c.accepted + ".DTA"), "q\r\na\r\n");
         EXPECT_EQ(h.store->pairCount, 1);
-        EXPECT_EQ(h.store->questions[1], "q");
+        EXPECT_EQ(h.store->pair(1).question, "q");
     }
 }
 
@@ -229,8 +229,8 @@ TEST_F(QuestionFileTest, LoadReadsDosFiles) {
         h.con.typeLine("DOS");
         h.run([&] { drill::loadQuestionFile(h.runtime, *h.store); });
         EXPECT_EQ(h.store->pairCount, c.pairs) << c.what;
-        EXPECT_EQ(h.store->questions[1], "q1") << c.what;
-        EXPECT_EQ(h.store->answers[1], "a1") << c.what;
+        EXPECT_EQ(h.store->pair(1).question, "q1") << c.what;
+        EXPECT_EQ(h.store->pair(1).answer, "a1") << c.what;
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(QuestionFileTest, NamesWithFoldersGoToTheOpenAsTyped) {
         h.con.typeLine(typed);
         h.run([&] { drill::loadQuestionFile(h.runtime, *h.store); });
         EXPECT_EQ(h.store->pairCount, 1);
-        EXPECT_EQ(h.store->questions[1], "out");
+        EXPECT_EQ(h.store->pair(1).question, "out");
     }
 }
 
@@ -297,8 +297,8 @@ TEST_F(QuestionFileTest, LoadingFewerPairsShrinksTheCountAndLeavesTheRest) {
     writeFile("ONE.DTA", "n1\r\nn1\r\n");
     load("ONE");
     EXPECT_EQ(store->pairCount, 1);
-    EXPECT_EQ(store->questions[1], "n1");
-    EXPECT_EQ(store->questions[2], "o2");  // outside the count now
+    EXPECT_EQ(store->pair(1).question, "n1");
+    EXPECT_EQ(store->pair(2).question, "o2");  // outside the count now
     con.typeLine("");
     run([&] { drill::saveQuestionFile(runtime, *store); });
     EXPECT_EQ(readFile("TALO.DTA"), "n1\r\nn1\r\n");
@@ -310,7 +310,7 @@ TEST_F(QuestionFileTest, MoreThan999PairsLoadsTheFirst999AndSaysSo) {
     writeFile("BIG.DTA", bytes);
     load("BIG");
     EXPECT_EQ(store->pairCount, 999);
-    EXPECT_EQ(store->questions[999], "q999");
+    EXPECT_EQ(store->pair(999).question, "q999");
     // The script ends at the continue prompt after the note.
     const plat::TextScreen& note = screen();
     const int noteRow = rowStarting("ONLY THE FIRST 999 QUESTIONS");

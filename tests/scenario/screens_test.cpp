@@ -230,6 +230,6 @@ TEST_F(DocumentationTest, SecondKeyBringsAFreshMenuAndNothingChanged) {
     EXPECT_EQ(screen().cursorCol(), 67);
     EXPECT_EQ(con.count(Kind::Beep), 0);
     EXPECT_EQ(store->pairCount, 1);
-    EXPECT_EQ(store->questions[1], "Capital of France?");
-    EXPECT_EQ(store->answers[1], "Paris");
+    EXPECT_EQ(store->pair(1).question, "Capital of France?");
+    EXPECT_EQ(store->pair(1).answer, "Paris");
 }

@@ -39,7 +39,7 @@ TEST_F(SystemNamesTest, ListedNamesAreTheScreensAndLoadAsListed) {
         const plat::TextScreen* loadScreen = con.screenAtFirstRead('\r');
         ASSERT_NE(loadScreen, nullptr);
         EXPECT_NE(loadScreen->rowText(1).find(c.listed), std::string::npos) << loadScreen->rowText(1);
-        EXPECT_EQ(store->questions[1], "Question of " + c.listed);
+        EXPECT_EQ(store->pair(1).question, "Question of " + c.listed);
         fs::remove(c.onDisk);
         con = testing_support::ScriptedConsole{};
     }
@@ -54,11 +54,11 @@ TEST_F(SystemNamesTest, ATypedAccentedNameIsSavedInUtf8AndLoadsBack) {
     EXPECT_EQ(readFile("caf\xC3\xA9.DTA"), "q\r\na\r\n");
 
     // And it loads by the same typed name.
-    store->questions[1] = "other";
+    store->pair(1).question = "other";
     con = testing_support::ScriptedConsole{};
     con.typeLine("caf\x82");
     run([&] { drill::loadQuestionFile(runtime, *store); });
-    EXPECT_EQ(store->questions[1], "q");
+    EXPECT_EQ(store->pair(1).question, "q");
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ TEST_F(SystemNamesTest, QuestionFilesKeepTheirEncodingThroughLoadAndSave) {
         con = testing_support::ScriptedConsole{};
         con.typeLine(c.name);
         run([&] { drill::loadQuestionFile(runtime, *store); });
-        EXPECT_EQ(store->questions[1], c.firstQuestion);
+        EXPECT_EQ(store->pair(1).question, c.firstQuestion);
         // The drill starts at once, unless the note about replaced characters comes first.
         EXPECT_EQ(row(3) == "WHAT IS THE EXACT ANSWER (YOU WILL HAVE 3 TRIES).", !c.noteShown) << row(3);
         con = testing_support::ScriptedConsole{};
@@ -104,8 +104,8 @@ TEST_F(SystemNamesTest, CharactersWithNoPcFormAreReplacedAndCounted) {
     con.typeLine("EURO");
     con.type(" ");
     run([&] { drill::loadQuestionFile(runtime, *store); });
-    EXPECT_EQ(store->questions[1], "5 ? and 3 ?");
-    EXPECT_EQ(store->answers[1], "?");
+    EXPECT_EQ(store->pair(1).question, "5 ? and 3 ?");
+    EXPECT_EQ(store->pair(1).answer, "?");
     const plat::TextScreen* note = con.screenAtFirstRead(' ');
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(testing_support::trimmedRow(*note, 6), "3 CHARACTERS WITH NO PC FORM SHOWN AS ?");
@@ -135,8 +135,8 @@ TEST_F(SystemNamesTest, TypedPairsSavedReadBackAsTyped) {
         testing_support::ProgramHarness h;
         h.con.typeLine("TYPED");
         h.run([&] { drill::loadQuestionFile(h.runtime, *h.store); });
-        EXPECT_EQ(h.store->questions[1], c.question);
-        EXPECT_EQ(h.store->answers[1], c.answer);
+        EXPECT_EQ(h.store->pair(1).question, c.question);
+        EXPECT_EQ(h.store->pair(1).answer, c.answer);
         EXPECT_EQ(h.rowStarting("1 CHARACTER"), 0) << "no character was replaced";
     }
 }

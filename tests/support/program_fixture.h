@@ -30,10 +30,10 @@ struct ProgramHarness {
 
     void setPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-            store->questions[i + 1] = pairs[i].first;
-            store->answers[i + 1] = pairs[i].second;
+            store->pair(static_cast<int>(i) + 1).question = pairs[i].first;
+            store->pair(static_cast<int>(i) + 1).answer = pairs[i].second;
         }
-        store->pairCount = static_cast<float>(pairs.size());
+        store->pairCount = static_cast<int>(pairs.size());
     }
 
     const plat::TextScreen& screen() { return con.screen(); }

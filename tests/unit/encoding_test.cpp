@@ -23,6 +23,10 @@ TEST(Encoding, Utf8TextToCp437AndBack) {
         {"a\x01" "b", "a\x01" "b", 0},                     // a control code stays itself
         {"\xC3", "?", 1},                                  // cut-off sequence
         {"\xFF\xFE", "??", 2},                             // bytes that start nothing
+        // Runs of ASCII are read a word at a time: characters on either side of a word's edge.
+        {"1234567\xC3\xA9" "89abcdefg", "1234567\x82" "89abcdefg", 0},
+        {"12345678\xC3\xA9", "12345678\x82", 0},
+        {"0123456789abcdef\xE2\x82\xAC" "0123456", "0123456789abcdef?0123456", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -44,6 +48,30 @@ TEST(Encoding, EveryHighCp437ByteRoundTripsThroughUtf8) {
     }
 }
 
+TEST(Encoding, Utf8OfCp437TextComparedWithoutMakingIt) {
+    struct Case {
+        std::string utf8;
+        std::string cp437;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"", "", true},
+        {"Caf\xC3\xA9", "Caf\x82", true},
+        {"Caf\xC3\xA9", "Caf\x82" "s", false},            // the text goes on
+        {"Caf\xC3\xA9s", "Caf\x82", false},               // the bytes go on
+        {"Caf\xC3", "Caf\x82", false},                    // part of the character
+        {"Caf\x82", "Caf\x82", false},                    // the DOS byte is no UTF-8 of it
+        {"\xE2\x84\xA6", "\xEA", false},                  // the ohm sign reads as \xEA, whose glyph is omega
+        {"\xCE\xA9", "\xEA", true},
+        {"?", "?", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(plat::isUtf8Of(c.utf8, c.cp437), c.same);
+        EXPECT_EQ(plat::isUtf8Of(c.utf8, c.cp437), plat::cp437TextToUtf8(c.cp437) == c.utf8);
+    }
+}
+
 TEST(Encoding, MultibyteUtf8IsTodaysText) {
     using plat::Utf8Form;
     const std::vector<std::pair<std::string, Utf8Form>> cases = {
@@ -54,6 +82,12 @@ TEST(Encoding, MultibyteUtf8IsTodaysText) {
         {"\xC3\xA9 then \x82", Utf8Form::Invalid},      // valid start, broken later
         {"\xED\xA0\x80", Utf8Form::Invalid},            // a surrogate
         {"\xC0\xAF", Utf8Form::Invalid},                // overlong
+        // Past a word of ASCII, at a word's edge and within the next.
+        {"12345678\x82", Utf8Form::Invalid},
+        {"1234567\x82" "9abcdefgh", Utf8Form::Invalid},
+        {"0123456789abcdef\xC3\xA9", Utf8Form::Multibyte},
+        {"0123456789abcdef012345\xC3", Utf8Form::Invalid},
+        {"0123456789abcdef0123456", Utf8Form::Ascii},
     };
     for (const auto& [bytes, want] : cases) EXPECT_EQ(plat::utf8Form(bytes), want) << bytes;
 }

@@ -436,6 +436,29 @@ TEST_F(PrinterTest, SlowReaderThatKeepsReadingIsNoStall) {
     EXPECT_EQ(fs::file_size(out), static_cast<std::uintmax_t>(Size));
 }
 
+// A command that leaves a program of its own running in its process group
+// when it ends: that program ends with the printout, whether the job was
+// printed or not, and does not outlive it.
+TEST_F(PrinterTest, WhatACommandLeftRunningEndsWithThePrintout) {
+    const fs::path pidFile = dir / "left.pid";
+    for (const int exitStatus : {0, 3}) {
+        SCOPED_TRACE(exitStatus);
+        fs::remove(pidFile);
+        const fs::path command = script("leaves-one.sh", "sleep 60 &\necho $! > '" + pidFile.string() +
+                                                             "'\ncat > /dev/null\nexit " + std::to_string(exitStatus) + "\n");
+        auto port = PrinterPort::open("|" + command.string());
+        ASSERT_TRUE(port.openStatus().ok()) << port.openStatus().message;
+        ASSERT_TRUE(port.write("job\r\n").ok());
+        const pid_t left = testing_support::notedPid(pidFile);
+        ASSERT_GT(left, 0);
+        EXPECT_EQ(port.close().ok(), exitStatus == 0);
+        if (!testing_support::processEnded(left, std::chrono::seconds(2))) {
+            ADD_FAILURE() << "what the command left outlives the printout";
+            ::kill(left, SIGKILL);
+        }
+    }
+}
+
 TEST_F(PrinterTest, EndingThePrinterCommandsEndsARunningJob) {
     auto port = PrinterPort::open("|sleep 30");
     ASSERT_TRUE(port.openStatus().ok());

@@ -237,7 +237,32 @@ TEST(QuestionDecoder, TodaysTextIsUtf8AndOtherTextCodePage437) {
         std::vector<std::string> raw;
         for (std::size_t at = 0; raw.size() < 2 * file.pairs.size(); at = held.find('\n', at) + 1)
             raw.push_back(held.substr(at, held.find("\r\n", at) - at));
-        EXPECT_EQ(linesOf(file.originals), raw);
+        EXPECT_EQ(linesOf(file.held()), raw);
+    }
+}
+
+// A line's bytes are held a second time only where its text would not give
+// them back: a large file in memory once, not twice.
+TEST(QuestionDecoder, KeepsTheBytesBesideTheTextOnlyWhereTheyDiffer) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<bool> kept;  // pair by pair
+    };
+    const std::vector<Case> cases = {
+        {"DOS text", "Caf\x82\r\n\xC9\xCD\r\nA\r\nB\r\n", {false, false}},
+        {"DOS text with UTF-8 that reads as DOS text", "Caf\xC3\xA9\r\n\x82\r\n", {false}},
+        {"UTF-8 of DOS glyphs", "Caf\xC3\xA9\r\nA\r\nplain\r\nB\r\n", {false, false}},
+        {"after a byte-order mark", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\nA\r\n", {false}},
+        {"a character with no DOS form in the answer", "Caf\xC3\xA9\r\n\xE2\x82\xAC\r\nA\r\nB\r\n", {true, false}},
+        {"a character that reads as another's glyph", "A\r\nB\r\n\xE2\x84\xA6\r\n\xC3\xA9\r\n", {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedFile file = decode(c.bytes);
+        std::vector<bool> kept;
+        for (const std::optional<Pair>& original : file.originals) kept.push_back(original.has_value());
+        EXPECT_EQ(kept, c.kept);
     }
 }
 
@@ -245,9 +270,7 @@ TEST(QuestionDecoder, TodaysTextIsUtf8AndOtherTextCodePage437) {
 std::string encoded(FileText loaded, const std::vector<drill::SavedLine>& lines, FileText* text = nullptr) {
     drill::QuestionEncoder encoder(loaded, lines);
     if (text) *text = encoder.text();
-    std::string bytes;
-    for (const drill::SavedLine& line : lines) bytes += encoder.line(line) + "\r\n";
-    return bytes;
+    return encoder.file();
 }
 
 TEST(QuestionEncoder, GivesBackTheBytesOfLinesReadAndWritesOthersSoThatTheyReadBack) {
@@ -306,3 +329,34 @@ TEST(QuestionEncoder, GivesBackTheBytesOfLinesReadAndWritesOthersSoThatTheyReadB
 }
 
 }  // namespace
+
+// Typed lines made a line at a time come to the bytes a save of them all
+// writes, after every line: also where a line turns the file to UTF-8 with a
+// byte-order mark, and where a later one turns it back.
+TEST(TypedLinesEncoder, MakesTheBytesASaveOfTheLinesSoFarWrites) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"DOS text", {"Caf\x82", "\xB0", "plain", ""}},
+        {"ASCII, then box drawing that reads as Greek", {"a", "b", "\xCE\xBB", "x"}},
+        {"Greek at once, then a byte that is no UTF-8", {"\xCE\xBB", "x", "\x82", "y"}},
+        {"what reads as a byte-order mark first", {"\xEF\xBB\xBFx", "y", "z"}},
+        {"box drawing that is no written letter", {"\xC9\xBA", "a"}},
+        {"empty lines", {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drill::TypedLinesEncoder typed;
+        std::string bytes;
+        std::vector<drill::SavedLine> lines;
+        for (const std::string& line : c.lines) {
+            lines.push_back({line});
+            const std::string whole = encoded(FileText::Cp437, lines);
+            const std::optional<std::string> added = typed.line(line);
+            bytes = added ? bytes + *added : whole;
+            EXPECT_EQ(bytes, whole) << lines.size();
+        }
+    }
+}

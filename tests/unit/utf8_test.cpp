@@ -89,6 +89,20 @@ TEST(Utf8, DecoderFedByteByByte) {
     EXPECT_EQ(d.character(), U'é');
 }
 
+TEST(Utf8, AsciiRunStopsAtTheFirstHighByteWhereverItFalls) {
+    const std::string ascii = "0123456789abcdefghij";
+    for (std::size_t start = 0; start < 9; ++start) {
+        EXPECT_EQ(plat::asciiRun(ascii, start), ascii.size() - start) << start;
+        for (std::size_t high = start; high < ascii.size(); ++high) {
+            std::string s = ascii;
+            s[high] = '\x80';
+            EXPECT_EQ(plat::asciiRun(s, start), high - start) << start << " " << high;
+        }
+    }
+    EXPECT_EQ(plat::asciiRun("", 0), 0u);
+    EXPECT_EQ(plat::asciiRun("ab", 2), 0u);
+}
+
 TEST(Utf8, EveryCharacterReadsBackAsItself) {
     for (char32_t u = 0; u <= 0x10FFFF; ++u) {
         if (u == 0xD800) u = 0xE000;

@@ -14,9 +14,12 @@
 //   what code page 437 bytes make of UTF-8 by chance, as "╔║" reads as the
 //   IPA letter "ɺ"). Otherwise it is code page 437, the program's own text,
 //   byte for byte.
-// - Each line's bytes are kept beside its code page 437 form, so that a save
-//   of unchanged pairs gives them back.
+// - A line's bytes are kept beside its code page 437 form where that form
+//   does not give them back, so that a save of unchanged pairs writes them as
+//   they were.
 #include <cstddef>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +52,16 @@ private:
 // The pairs of a file, in code page 437.
 struct DecodedFile {
     std::vector<Pair> pairs;
-    // The same lines as the file held them (after a byte-order mark).
-    std::vector<Pair> originals;
+    // Pair k as the file held it (after a byte-order mark), where its text in
+    // the file's text would be other bytes; none where it would be the same.
+    std::vector<std::optional<Pair>> originals;
     FileText text = FileText::Cp437;
     bool moreFollowed = false;  // the file went on past the pairs that fit
     std::size_t replaced = 0;   // UTF-8 characters with no code page 437 form, now '?'
+
+    // Pair k, or every pair, as the file held it.
+    Pair held(std::size_t k) const;
+    std::vector<Pair> held() const;
 };
 
 // Reads a file from its bytes, given in pieces of any size as they are read.
@@ -95,9 +103,10 @@ struct SavedLine {
     const std::string* original = nullptr;
 };
 
-// Gives the bytes of a file's lines, one call a line in file order (each
-// pair's question, then its answer), without their line ends: the writer ends
-// each with CR LF (rt::OutputFile::writeLine). The file's text is decided once,
+// Gives the bytes of a file's lines, each line made once: line(i) for line i
+// of those given (each pair's question, then its answer), without its line
+// end, as the writer ends each with CR LF (rt::OutputFile::writeLine), or the
+// whole file at once. The file's text is decided once,
 // from all its lines: the text of the file they were loaded from, each
 // unchanged line as the file held it and the others in that text, when the
 // file then reads back as these lines; otherwise UTF-8 with a byte-order
@@ -107,14 +116,38 @@ public:
     // loaded: how the file the lines were read from held its text; Cp437 for
     // lines typed in.
     QuestionEncoder(FileText loaded, const std::vector<SavedLine>& lines);
+    QuestionEncoder(const QuestionEncoder&) = delete;
+    QuestionEncoder& operator=(const QuestionEncoder&) = delete;
 
     FileText text() const { return text_; }
-    // The bytes of the next line.
-    std::string line(const SavedLine& line);
+    // The bytes of line i; the first holds the byte-order mark, if any. Valid
+    // while the encoder and the lines are.
+    std::string_view line(std::size_t i) const { return bytes_[i]; }
+    // Every line, each ended with CR LF.
+    std::string file() const;
 
 private:
+    // Makes the lines' bytes in text_; whether the file reads back as them.
+    bool encode(const std::vector<SavedLine>& lines);
+    std::string_view bytesOf(const SavedLine& line);
+
     FileText text_;
-    bool first_ = true;
+    std::vector<std::string_view> bytes_;  // into a line's text, its original or made_
+    std::deque<std::string> made_;          // bytes that are neither
+};
+
+// The bytes of a file of lines typed in, as QuestionEncoder makes them for
+// FileText::Cp437, a line at a time as they are typed, each line made once:
+// the bytes a line adds to the file, with its CR LF; none when the line
+// changes the text of the whole file (it makes the lines read as UTF-8, or no
+// longer), so that all of it must be made again (QuestionEncoder).
+class TypedLinesEncoder {
+public:
+    std::optional<std::string> line(std::string_view text);
+
+private:
+    TextJudge judge_;
+    FileText text_ = FileText::Cp437;
 };
 
 }  // namespace drill

@@ -4,8 +4,6 @@
 // keyboard's end, a signal, a failure), as a question file like any other,
 // $XDG_STATE_HOME/mnemovar/unsaved-YYYYMMDD-HHMMSS.DTA, and one line on
 // standard error says where. No screen shows any of it.
-#include <cstddef>
-
 #include "drill/store.h"
 
 namespace drill {
@@ -14,9 +12,13 @@ namespace drill {
 // the line comes after the screen is given back.
 void keepUnsavedPairs();
 
-// Pairs 1 to count of the store were typed and are not saved: from now on
-// they are what is kept.
-void pairsTyped(PairStore& store, std::size_t count);
+// Pair k of the store was just typed, and pairs 1 to count (k among them)
+// are typed and not saved: from now on they are what is kept. The pair after
+// those kept adds its own lines alone.
+void pairTyped(PairStore& store, int k, int count);
+// Pairs 1 to count of the store were typed and are not saved; any of them
+// changed since is told by pairTyped.
+void pairsTyped(PairStore& store, int count);
 // The pairs in memory are a file's now (saved, or loaded): nothing is kept.
 void pairsInAFile(PairStore& store);
 

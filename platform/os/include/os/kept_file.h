@@ -6,6 +6,7 @@
 // the user alone, its folders made as needed; then one line on standard error
 // names it, or says why it could not be made.
 #include <string>
+#include <string_view>
 
 namespace plat::keptFile {
 
@@ -24,6 +25,8 @@ void setPlace(Place place);
 
 // What is to be written from now on, in place of what was; empty: nothing.
 void keep(std::string bytes);
+// More of it, after what is kept.
+void append(std::string_view more);
 
 // Writes the file now, if there is something to write and nothing was
 // written yet; the line goes out as a note (os/notes.h).

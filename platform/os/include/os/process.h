@@ -39,7 +39,10 @@ struct ChildStreams {
 // A program this one started, until it is waited for. It finds the signals
 // of waysOut::defaultInStartedPrograms at their defaults and none blocked,
 // and leads a process group of its own, which every way out of this process
-// ends (endChildPrograms) while it runs.
+// ends (endChildPrograms) while it runs, and which ends with it: what is left
+// of the group once it has been waited for is ended as end() ends it (a
+// program it started that should outlive it leaves the group, as a daemon
+// does with setsid).
 class ChildProgram {
 public:
     ChildProgram() = default;
@@ -58,7 +61,8 @@ public:
     bool running() const { return pid_ > 0; }
     // Why start failed.
     const StartResult& failure() const { return failure_; }
-    // Waits for its end: the wait status, or -1 when it could not be had.
+    // Waits for its end, then ends what is left of its group: the wait
+    // status, or -1 when it could not be had.
     int wait();
     // Whether it has ended, without waiting or reaping it.
     bool ended() const;

@@ -12,6 +12,9 @@ namespace plat {
 // showed for them. (A byte's screen glyph, ☺ for 1, is cp437ToUnicode's.)
 std::string cp437TextToUtf8(std::string_view cp437);
 
+// Whether utf8 is exactly cp437TextToUtf8(cp437), without making it.
+bool isUtf8Of(std::string_view utf8, std::string_view cp437);
+
 // UTF-8 text in code page 437. A character that has no code page 437 form,
 // and every byte that is not valid UTF-8, becomes '?' and is counted.
 struct Cp437Text {

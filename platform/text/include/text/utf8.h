@@ -36,6 +36,10 @@ private:
     std::uint8_t hi_ = 0xBF;  // overlong forms, surrogates and values past U+10FFFF
 };
 
+// How many bytes from pos on are ASCII, read a word at a time: text is mostly
+// ASCII, and a byte below 0x80 is a character of its own.
+std::size_t asciiRun(std::string_view s, std::size_t pos);
+
 // The character at pos, moving pos past it; nullopt, with pos one byte on,
 // where no valid character starts.
 std::optional<char32_t> nextUtf8(std::string_view s, std::size_t& pos);
