@@ -20,10 +20,20 @@ TEST(TerminfoEntries, AControlThatTakesAStringArgumentIsLeftOut) {
     struct Case {
         const char* cap;
         const char* value;  // in terminfo source notation
+        bool lines = false;  // no cursor addressing left: the program in lines
     } cases[] = {
-        {"cup", "\\E[%p1%s;%p2%sH"}, {"hpa", "\\E[%p1%sG"},  {"vpa", "\\E[%p1%sd"},   {"setaf", "\\E[3%p1%sm"},
-        {"setab", "\\E[4%p1%sm"},    {"csr", "\\E[%p1%s;%p2%sr"}, {"indn", "\\E[%p1%sS"}, {"ech", "\\E[%p1%sX"},
-        {"cuf", "\\E[%p1%sC"},       {"dl", "\\E[%p1%sM"},   {"il", "\\E[%p1%sL"},   {"cub", "\\E[%p1%lD"},
+        {"cup", "\\E[%p1%s;%p2%sH", true},
+        {"hpa", "\\E[%p1%sG"},
+        {"vpa", "\\E[%p1%sd"},
+        {"setaf", "\\E[3%p1%sm"},
+        {"setab", "\\E[4%p1%sm"},
+        {"csr", "\\E[%p1%s;%p2%sr"},
+        {"indn", "\\E[%p1%sS"},
+        {"ech", "\\E[%p1%sX"},
+        {"cuf", "\\E[%p1%sC"},
+        {"dl", "\\E[%p1%sM"},
+        {"il", "\\E[%p1%sL"},
+        {"cub", "\\E[%p1%lD"},
     };
     TempDir terminfo;
     std::string source;
@@ -38,9 +48,7 @@ TEST(TerminfoEntries, AControlThatTakesAStringArgumentIsLeftOut) {
         o.setEnv = {{"TERM", term}, {"TERMINFO", terminfo.path().string()}};
         MnemovarSession s("/usr/bin:/bin", false, o);
         PtySession& t = s.t();
-        ScopedEnv here("TERMINFO", terminfo.path().string());
-        const plat::vt::Terminal entry = plat::vt::Terminal::describe(term.c_str());
-        if (!entry.canAddressCursor()) {
+        if (c.lines) {
             ASSERT_TRUE(t.waitForText("Press space bar to continue")) << t.screenText();
             t.send("x");
             ASSERT_TRUE(t.waitForText("WHAT NUMBER DO YOU WISH TO RUN")) << t.screenText();
@@ -62,6 +70,9 @@ TEST(TerminfoEntries, AControlThatTakesAStringArgumentIsLeftOut) {
         s.line("7");
         ASSERT_TRUE(t.waitForExit()) << t.screenText();
         EXPECT_EQ(t.exitCode(), 0);
+        ScopedEnv here("TERMINFO", terminfo.path().string());
+        const plat::vt::Terminal entry = plat::vt::Terminal::describe(term.c_str());
+        EXPECT_EQ(entry.canAddressCursor(), !c.lines);
         std::string foreign;
         for (const std::string& f : foreignControls(entry, t.output())) foreign += " " + printable(f);
         EXPECT_EQ(foreign, "") << "controls the entry lacks";
