@@ -98,13 +98,14 @@ public:
 
 private:
     // The parameterised controls, each expanded ahead over the values the
-    // programs use (Over, in vt.cpp).
+    // programs use: every cell, region, column, row, count up to a row or
+    // colour up to 16 (Over).
     enum class Param : std::uint8_t { Cup, Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Csr, Indn, Rin, Il, Dl, Setaf, Setab, Count };
     enum class Over : std::uint8_t { Cell, Region, Column, Row, Count, Colour };
     struct Expansion {
         std::string raw;  // as in the entry
         Over over = Over::Count;
-        std::vector<std::string> values;  // by slot (vt.cpp)
+        std::vector<std::string> values;  // by the numbers, in the order of range()
     };
     struct Data {
         std::string name;
