@@ -65,9 +65,24 @@ struct Form {
     Needs set = Needs::Ascii;
 };
 
-Form formOf(std::uint8_t c, Converter& cv, const vt::Terminal& terminal) {
-    // Line-drawing sets replace only 0x5F-0x7E, as DEC Special Graphics does.
-    if (c >= 32 && c < 127) return {static_cast<char>(c), c < 0x5F ? Needs::Either : Needs::Ascii};
+// The bytes that may show otherwise while the line-drawing set is in force:
+// 0x5F-0x7E, which DEC Special Graphics replaces, and whatever else the
+// entry's acsc map names on either side (arrows at + , - . on the Linux
+// console, screen and tmux).
+std::array<bool, 128> drawnOtherwise(const vt::Terminal& terminal) {
+    std::array<bool, 128> other{};
+    for (int c = 0x5F; c < 0x7F; ++c) other[static_cast<std::size_t>(c)] = true;
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const char drawn = terminal.acs(static_cast<char>(c));
+        if (drawn == 0) continue;
+        other[static_cast<std::size_t>(c)] = true;
+        if (static_cast<unsigned char>(drawn) < 128) other[static_cast<unsigned char>(drawn)] = true;
+    }
+    return other;
+}
+
+Form formOf(std::uint8_t c, Converter& cv, const vt::Terminal& terminal, const std::array<bool, 128>& otherwise) {
+    if (c >= 32 && c < 127) return {static_cast<char>(c), otherwise[c] ? Needs::Ascii : Needs::Either};
     if (c > 0 && cv.ok()) {
         const auto bytes = cv.convert(utf32le(cp437ToUnicode(c)));
         if (usableByte(bytes)) return {(*bytes)[0], Needs::Ascii};
@@ -155,9 +170,10 @@ GlyphEncoder::GlyphEncoder(const std::string& codeset, const vt::Terminal& termi
     table->smacs = terminal.fixed().smacs;
     table->rmacs = terminal.fixed().rmacs;
     Converter cv(codeset.c_str(), "UTF-32LE");
+    const std::array<bool, 128> otherwise = drawnOtherwise(terminal);
     for (int c = 0; c < 256; ++c) {
         const auto code = static_cast<std::uint8_t>(c);
-        const Form f = formOf(code, cv, terminal);
+        const Form f = formOf(code, cv, terminal, otherwise);
         table->forms[code] = f;
         table->reportBytes[code] = f.set == Needs::Dec ? asciiFallback(code) : f.byte;
     }

@@ -28,8 +28,23 @@ std::vector<std::string> wrapWords(std::string_view text, int width) {
     return lines;
 }
 
+namespace {
+
+// Bright white on black, as the screen's notes: never the terminal's own
+// colours, which may be black on white, where the black the screen was
+// erased in would hide it. With 8 colours, bright as bold.
+std::string colours(const vt::Terminal& t) {
+    if (t.colours() == 0) return {};
+    constexpr int White = 7, BrightWhite = 15;
+    std::string s = t.setab(0);
+    if (t.colours() >= 16) return s + t.setaf(BrightWhite);
+    return s + t.fixed().bold + t.setaf(White);
+}
+
+}  // namespace
+
 std::string tooSmallNotice(int rows, int cols, const vt::Terminal& terminal) {
-    std::string out;
+    std::string out = colours(terminal);
     int row = 1;
     for (const std::string& line : wrapWords(TooSmallText, cols)) {
         if (row > rows) break;

@@ -1,10 +1,13 @@
-// The terminal's description, read from its terminfo entry once, with the
-// controls the renderer sends most (cup for each cell, counts up to a row)
-// expanded ahead.
+// The terminal's description, read from its terminfo entry once through one
+// table of capabilities, with each parameterised control expanded ahead over
+// the values the programs use (cup for each cell, counts up to a row).
 #include "term/vt.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <stdexcept>
+#include <variant>
 
 #include "terminfo.h"
 
@@ -33,35 +36,172 @@ std::string withoutPadding(const std::string& s) {
     return out;
 }
 
-// The key each named key string stands for.
-struct NamedKey {
-    const char* cap;
-    Key key;
-};
-const NamedKey namedKeys[] = {
-    {"kcuu1", Key::extended(scan::Up)},      {"kcud1", Key::extended(scan::Down)},
-    {"kcub1", Key::extended(scan::Left)},    {"kcuf1", Key::extended(scan::Right)},
-    {"khome", Key::extended(scan::Home)},    {"kend", Key::extended(scan::End)},
-    {"kich1", Key::extended(scan::Insert)},  {"kdch1", Key::extended(scan::Delete)},
-    {"kpp", Key::extended(scan::PageUp)},    {"knp", Key::extended(scan::PageDown)},
-    {"kf1", Key::extended(scan::F1)},        {"kf2", Key::extended(scan::F1 + 1)},
-    {"kf3", Key::extended(scan::F1 + 2)},    {"kf4", Key::extended(scan::F1 + 3)},
-    {"kf5", Key::extended(scan::F1 + 4)},    {"kf6", Key::extended(scan::F1 + 5)},
-    {"kf7", Key::extended(scan::F1 + 6)},    {"kf8", Key::extended(scan::F1 + 7)},
-    {"kf9", Key::extended(scan::F1 + 8)},    {"kf10", Key::extended(scan::F1 + 9)},
-    {"kf11", Key::extended(scan::F11)},      {"kf12", Key::extended(scan::F12)},
-};
-
-// The plain set, in terminfo notation, so that it is expanded like any entry.
+// The plain set, in terminfo notation, so that it is read like any entry:
+// flags by name alone, numbers in decimal.
 struct PlainCap {
-    const char* cap;
-    const char* value;
+    std::string_view cap, value;
 };
-const PlainCap plainSet[] = {
+constexpr PlainCap plainSet[] = {
     {"cup", "\x1b[%i%p1%d;%p2%dH"}, {"home", "\x1b[H"}, {"ed", "\x1b[J"},   {"el", "\x1b[K"},
     {"clear", "\x1b[H\x1b[J"},      {"cr", "\r"},       {"cud1", "\n"},      {"sgr0", "\x1b[0m"},
     {"bold", "\x1b[1m"},            {"setaf", "\x1b[3%p1%dm"},               {"setab", "\x1b[4%p1%dm"},
-    {"bel", "\a"},
+    {"bel", "\a"},                  {"am", ""},         {"colors", "8"},
+};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+// A fixed control, expanded once; a parameterised one (the field names its
+// expansion); a string kept as the entry has it; a flag; a number; a key's
+// string, by the key it stands for.
+struct Terminal::Capability {
+    struct Expanded {
+        Param param;
+        Over over;
+    };
+    using Field = std::variant<std::string Fixed::*, Expanded, std::string Data::*, bool Data::*, int Data::*, Key>;
+    std::string_view name;
+    Field field;
+};
+
+namespace {
+
+constexpr Key extended(std::uint8_t scanCode) { return {Key::Kind::Extended, scanCode}; }
+
+}  // namespace
+
+constinit const Terminal::Capability Terminal::capabilities[] = {
+    {"clear", &Fixed::clear},
+    {"ed", &Fixed::ed},
+    {"el", &Fixed::el},
+    {"home", &Fixed::home},
+    {"cr", &Fixed::cr},
+    {"cud1", &Fixed::lf},
+    {"cub1", &Fixed::bs},
+    {"cuf1", &Fixed::cuf1},
+    {"cuu1", &Fixed::cuu1},
+    {"sgr0", &Fixed::sgr0},
+    {"bold", &Fixed::bold},
+    {"civis", &Fixed::civis},
+    {"cnorm", &Fixed::cnorm},
+    {"smam", &Fixed::smam},
+    {"rmam", &Fixed::rmam},
+    {"smacs", &Fixed::smacs},
+    {"rmacs", &Fixed::rmacs},
+    {"enacs", &Fixed::enacs},
+    {"ind", &Fixed::ind},
+    {"ri", &Fixed::ri},
+    {"il1", &Fixed::il1},
+    {"dl1", &Fixed::dl1},
+    {"bel", &Fixed::bel},
+    {"cup", Capability::Expanded{Param::Cup, Over::Cell}},
+    {"hpa", Capability::Expanded{Param::Hpa, Over::Column}},
+    {"vpa", Capability::Expanded{Param::Vpa, Over::Row}},
+    {"cuf", Capability::Expanded{Param::Cuf, Over::Count}},
+    {"cub", Capability::Expanded{Param::Cub, Over::Count}},
+    {"cud", Capability::Expanded{Param::Cud, Over::Count}},
+    {"cuu", Capability::Expanded{Param::Cuu, Over::Count}},
+    {"ech", Capability::Expanded{Param::Ech, Over::Count}},
+    {"csr", Capability::Expanded{Param::Csr, Over::Region}},
+    {"indn", Capability::Expanded{Param::Indn, Over::Count}},
+    {"rin", Capability::Expanded{Param::Rin, Over::Count}},
+    {"il", Capability::Expanded{Param::Il, Over::Count}},
+    {"dl", Capability::Expanded{Param::Dl, Over::Count}},
+    {"setaf", Capability::Expanded{Param::Setaf, Over::Colour}},
+    {"setab", Capability::Expanded{Param::Setab, Over::Colour}},
+    {"acsc", &Data::acsc},
+    {"bce", &Data::bce},
+    {"am", &Data::am},
+    {"xenl", &Data::xenl},
+    {"colors", &Data::colors},
+    {"kcuu1", extended(scan::Up)},
+    {"kcud1", extended(scan::Down)},
+    {"kcub1", extended(scan::Left)},
+    {"kcuf1", extended(scan::Right)},
+    {"khome", extended(scan::Home)},
+    {"kend", extended(scan::End)},
+    {"kich1", extended(scan::Insert)},
+    {"kdch1", extended(scan::Delete)},
+    {"kpp", extended(scan::PageUp)},
+    {"knp", extended(scan::PageDown)},
+    {"kf1", extended(scan::F1)},
+    {"kf2", extended(scan::F1 + 1)},
+    {"kf3", extended(scan::F1 + 2)},
+    {"kf4", extended(scan::F1 + 3)},
+    {"kf5", extended(scan::F1 + 4)},
+    {"kf6", extended(scan::F1 + 5)},
+    {"kf7", extended(scan::F1 + 6)},
+    {"kf8", extended(scan::F1 + 7)},
+    {"kf9", extended(scan::F1 + 8)},
+    {"kf10", extended(scan::F1 + 9)},
+    {"kf11", extended(scan::F11)},
+    {"kf12", extended(scan::F12)},
+};
+
+const Terminal::Capability* Terminal::capability(std::string_view name) {
+    for (const Capability& c : capabilities)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+template <class Source>
+Terminal::Data Terminal::read(const Source& source) {
+    Data d;
+    for (const Capability& c : capabilities) {
+        const std::string name(c.name);
+        std::visit(Overloaded{
+                       [&](std::string Fixed::*f) { d.fixed.*f = expand(source.str(name).value_or("")); },
+                       [&](Capability::Expanded e) {
+                           d.params[static_cast<std::size_t>(e.param)] = {source.str(name).value_or(""), e.over, {}};
+                       },
+                       [&](std::string Data::*f) { d.*f = source.str(name).value_or(""); },
+                       [&](bool Data::*f) { d.*f = source.flag(name); },
+                       [&](int Data::*f) { d.*f = source.num(name); },
+                       [&](Key k) {
+                           if (auto s = source.str(name); s && !s->empty()) d.keys.emplace_back(std::move(*s), k);
+                       },
+                   },
+                   c.field);
+    }
+    // An ind that is LF moves a line down where it does not scroll, as LF
+    // does on every terminal: a shorter cud1 than some entries give (putty's
+    // is ESC D).
+    Fixed& f = d.fixed;
+    if (f.ind == "\n" && f.lf.size() != 1) f.lf = f.ind;
+    return d;
+}
+
+namespace {
+
+// The current terminfo entry, by capability name.
+struct EntrySource {
+    std::optional<std::string> str(const std::string& cap) const { return terminfo::str(cap.c_str()); }
+    bool flag(const std::string& cap) const { return terminfo::flag(cap.c_str()); }
+    int num(const std::string& cap) const { return terminfo::num(cap.c_str()); }
+};
+
+// The plain set, by capability name.
+struct PlainSource {
+    static const PlainCap* find(std::string_view cap) {
+        for (const PlainCap& c : plainSet)
+            if (c.cap == cap) return &c;
+        return nullptr;
+    }
+    std::optional<std::string> str(const std::string& cap) const {
+        const PlainCap* c = find(cap);
+        return c ? std::optional<std::string>(c->value) : std::nullopt;
+    }
+    bool flag(const std::string& cap) const { return find(cap) != nullptr; }
+    int num(const std::string& cap) const {
+        const PlainCap* c = find(cap);
+        return c ? std::stoi(std::string(c->value)) : -1;
+    }
 };
 
 }  // namespace
@@ -74,154 +214,97 @@ std::string Terminal::expand(const std::string& raw, int a, int b) {
 Terminal Terminal::describe(const char* term) {
     const terminfo::Loaded loaded =
         term == nullptr || *term == '\0' ? terminfo::Loaded::None : terminfo::load(term);
-    if (loaded == terminfo::Loaded::None) {
-        Terminal t = plain();
-        Data d = *t.d_;
-        d.name = term == nullptr ? "" : term;
-        return build(std::move(d));
-    }
-    if (loaded == terminfo::Loaded::HardCopy) {
-        // A printing terminal: it has an entry, and no cursor to address.
-        Data d;
-        d.name = term;
-        d.fromEntry = true;
-        return build(std::move(d));
-    }
     Data d;
-    d.name = term;
-    d.fromEntry = true;
-    auto str = [](const char* cap) { return terminfo::str(cap).value_or(""); };
-    auto fixed = [&str](const char* cap) { return expand(str(cap)); };
-    Fixed& f = d.fixed;
-    f.clear = fixed("clear");
-    f.ed = fixed("ed");
-    f.el = fixed("el");
-    f.home = fixed("home");
-    f.cr = fixed("cr");
-    f.lf = fixed("cud1");
-    f.bs = fixed("cub1");
-    f.cuf1 = fixed("cuf1");
-    f.cuu1 = fixed("cuu1");
-    f.sgr0 = fixed("sgr0");
-    f.bold = fixed("bold");
-    f.civis = fixed("civis");
-    f.cnorm = fixed("cnorm");
-    f.smam = fixed("smam");
-    f.rmam = fixed("rmam");
-    f.smacs = fixed("smacs");
-    f.rmacs = fixed("rmacs");
-    f.enacs = fixed("enacs");
-    f.ind = fixed("ind");
-    f.ri = fixed("ri");
-    f.il1 = fixed("il1");
-    f.dl1 = fixed("dl1");
-    f.bel = fixed("bel");
-    // An ind that is LF moves a line down where it does not scroll, as LF
-    // does on every terminal: a shorter cud1 than some entries give (putty's
-    // is ESC D).
-    if (f.ind == "\n" && f.lf.size() != 1) f.lf = f.ind;
-    d.bce = terminfo::flag("bce");
-    d.am = terminfo::flag("am");
-    d.xenl = terminfo::flag("xenl");
-    d.cup = str("cup");
-    d.hpa = str("hpa");
-    d.vpa = str("vpa");
-    d.cuf = str("cuf");
-    d.cub = str("cub");
-    d.cud = str("cud");
-    d.cuu = str("cuu");
-    d.ech = str("ech");
-    d.csr = str("csr");
-    d.indn = str("indn");
-    d.rin = str("rin");
-    d.il = str("il");
-    d.dl = str("dl");
-    d.setaf = str("setaf");
-    d.setab = str("setab");
-    const int colours = terminfo::num("colors");
-    d.colours = d.setaf.empty() || colours < 8 ? 0 : colours;
-    const std::string acsc = str("acsc");
-    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
-        const auto from = static_cast<unsigned char>(acsc[i]);
-        if (from < 128 && d.acs[from] == 0) d.acs[from] = acsc[i + 1];
+    if (loaded == terminfo::Loaded::None) {
+        d = read(PlainSource{});
+    } else if (loaded == terminfo::Loaded::Entry) {
+        d = read(EntrySource{});
+        d.fromEntry = true;
+    } else {
+        // A printing or generic terminal: it has an entry, and no cursor to address.
+        d.fromEntry = true;
     }
-    for (const NamedKey& k : namedKeys) {
-        const std::string s = str(k.cap);
-        if (!s.empty()) d.keys.emplace_back(s, k.key);
-    }
+    d.name = term == nullptr ? "" : term;
     return build(std::move(d));
 }
 
-Terminal Terminal::plain() {
-    Data d;
-    for (const PlainCap& c : plainSet) {
-        const std::string_view cap = c.cap;
-        const std::string v = c.value;
-        if (cap == "cup") d.cup = v;
-        else if (cap == "home") d.fixed.home = v;
-        else if (cap == "ed") d.fixed.ed = v;
-        else if (cap == "el") d.fixed.el = v;
-        else if (cap == "clear") d.fixed.clear = v;
-        else if (cap == "cr") d.fixed.cr = v;
-        else if (cap == "cud1") d.fixed.lf = v;
-        else if (cap == "sgr0") d.fixed.sgr0 = v;
-        else if (cap == "bold") d.fixed.bold = v;
-        else if (cap == "setaf") d.setaf = v;
-        else if (cap == "setab") d.setab = v;
-        else if (cap == "bel") d.fixed.bel = v;
+Terminal Terminal::plain() { return build(read(PlainSource{})); }
+
+Terminal::Range Terminal::range(Over over, int colours) {
+    switch (over) {
+        case Over::Cell: return {1, Rows, Cols};
+        case Over::Region: return {1, Rows, Rows};
+        case Over::Column: return {1, Cols, 0};
+        case Over::Row: return {1, Rows, 0};
+        case Over::Count: return {1, Cols, 0};
+        case Over::Colour: return {0, std::min(colours, 16) - 1, 0};
     }
-    d.colours = 8;
-    d.am = true;
-    return build(std::move(d));
+    return {1, 0, 0};
+}
+
+// Rows and columns count from 1 for the programs, from 0 for terminfo.
+std::string Terminal::expanded(const Expansion& e, int a, int b) {
+    switch (e.over) {
+        case Over::Cell:
+        case Over::Region: return expand(e.raw, a - 1, b - 1);
+        case Over::Column:
+        case Over::Row: return expand(e.raw, a - 1);
+        case Over::Count:
+        case Over::Colour: return expand(e.raw, a);
+    }
+    return {};
 }
 
 Terminal Terminal::build(Data d) {
-    if (!d.cup.empty()) {
-        d.cupTable.reserve(Rows * Cols);
-        for (int r = 1; r <= Rows; ++r)
-            for (int c = 1; c <= Cols; ++c) d.cupTable.push_back(expand(d.cup, r - 1, c - 1));
+    const std::string& setaf = d.params[static_cast<std::size_t>(Param::Setaf)].raw;
+    d.colours = setaf.empty() || d.colors < 8 ? 0 : d.colors;
+    d.acs.fill(0);
+    for (std::size_t i = 0; i + 1 < d.acsc.size(); i += 2) {
+        const auto from = static_cast<unsigned char>(d.acsc[i]);
+        if (from < 128 && d.acs[from] == 0) d.acs[from] = d.acsc[i + 1];
     }
-    for (int n = 1; n <= Cols; ++n) {
-        d.cufTable.push_back(expand(d.cuf, n));
-        d.cubTable.push_back(expand(d.cub, n));
-        d.cudTable.push_back(expand(d.cud, n));
-        d.cuuTable.push_back(expand(d.cuu, n));
-        d.hpaTable.push_back(expand(d.hpa, n - 1));
-        d.vpaTable.push_back(expand(d.vpa, n - 1));
-        d.echTable.push_back(expand(d.ech, n));
+    for (Expansion& e : d.params) {
+        e.values.clear();
+        if (e.raw.empty()) continue;
+        const Range r = range(e.over, d.colours);
+        for (int a = r.first; a <= r.lastA; ++a) {
+            if (r.lastB == 0) {
+                e.values.push_back(expanded(e, a, 0));
+                continue;
+            }
+            for (int b = 1; b <= r.lastB; ++b)
+                e.values.push_back(e.over == Over::Region && b < a ? std::string() : expanded(e, a, b));
+        }
     }
-    for (int n = 0; n < std::min(d.colours, 16); ++n) d.setafTable.push_back(expand(d.setaf, n));
     return Terminal(std::make_shared<const Data>(std::move(d)));
 }
 
-std::string Terminal::lookupOr(const std::vector<std::string>& table, int n, const std::string& raw, int offset) const {
-    if (n >= 1 && static_cast<std::size_t>(n) <= table.size()) return table[static_cast<std::size_t>(n - 1)];
-    return expand(raw, n + offset);
+std::string Terminal::param(Param p, int a, int b) const {
+    const Expansion& e = d_->params[static_cast<std::size_t>(p)];
+    const Range r = range(e.over, d_->colours);
+    if (a >= r.first && a <= r.lastA && (r.lastB == 0 || (b >= 1 && b <= r.lastB))) {
+        const auto slot = static_cast<std::size_t>((a - r.first) * std::max(r.lastB, 1) + std::max(b - 1, 0));
+        if (slot < e.values.size() && !(e.over == Over::Region && b < a)) return e.values[slot];
+    }
+    if (e.over == Over::Colour && !(a >= 0 && a < d_->colours)) return {};
+    return expanded(e, a, b);
 }
 
-std::string Terminal::cup(int row, int col) const {
-    if (row >= 1 && row <= Rows && col >= 1 && col <= Cols && !d_->cupTable.empty())
-        return d_->cupTable[static_cast<std::size_t>((row - 1) * Cols + (col - 1))];
-    return expand(d_->cup, row - 1, col - 1);
-}
-std::string Terminal::hpa(int col) const { return lookupOr(d_->hpaTable, col, d_->hpa, -1); }
-std::string Terminal::vpa(int row) const { return lookupOr(d_->vpaTable, row, d_->vpa, -1); }
-std::string Terminal::cuf(int n) const { return lookupOr(d_->cufTable, n, d_->cuf); }
-std::string Terminal::cub(int n) const { return lookupOr(d_->cubTable, n, d_->cub); }
-std::string Terminal::cud(int n) const { return lookupOr(d_->cudTable, n, d_->cud); }
-std::string Terminal::cuu(int n) const { return lookupOr(d_->cuuTable, n, d_->cuu); }
-std::string Terminal::ech(int n) const { return lookupOr(d_->echTable, n, d_->ech); }
-std::string Terminal::csr(int top, int bottom) const { return expand(d_->csr, top - 1, bottom - 1); }
-std::string Terminal::indn(int n) const { return expand(d_->indn, n); }
-std::string Terminal::rin(int n) const { return expand(d_->rin, n); }
-std::string Terminal::il(int n) const { return expand(d_->il, n); }
-std::string Terminal::dl(int n) const { return expand(d_->dl, n); }
-std::string Terminal::setaf(int ansi) const {
-    if (ansi >= 0 && static_cast<std::size_t>(ansi) < d_->setafTable.size())
-        return d_->setafTable[static_cast<std::size_t>(ansi)];
-    return ansi < d_->colours ? expand(d_->setaf, ansi) : std::string();
-}
-std::string Terminal::setab(int ansi) const { return ansi < d_->colours ? expand(d_->setab, ansi) : std::string(); }
+std::string Terminal::cup(int row, int col) const { return param(Param::Cup, row, col); }
+std::string Terminal::hpa(int col) const { return param(Param::Hpa, col); }
+std::string Terminal::vpa(int row) const { return param(Param::Vpa, row); }
+std::string Terminal::cuf(int n) const { return param(Param::Cuf, n); }
+std::string Terminal::cub(int n) const { return param(Param::Cub, n); }
+std::string Terminal::cud(int n) const { return param(Param::Cud, n); }
+std::string Terminal::cuu(int n) const { return param(Param::Cuu, n); }
+std::string Terminal::ech(int n) const { return param(Param::Ech, n); }
+std::string Terminal::csr(int top, int bottom) const { return param(Param::Csr, top, bottom); }
+std::string Terminal::indn(int n) const { return param(Param::Indn, n); }
+std::string Terminal::rin(int n) const { return param(Param::Rin, n); }
+std::string Terminal::il(int n) const { return param(Param::Il, n); }
+std::string Terminal::dl(int n) const { return param(Param::Dl, n); }
+std::string Terminal::setaf(int ansi) const { return param(Param::Setaf, ansi); }
+std::string Terminal::setab(int ansi) const { return param(Param::Setab, ansi); }
 
 char Terminal::acs(char vt100) const {
     const auto c = static_cast<unsigned char>(vt100);
@@ -243,24 +326,10 @@ std::string Terminal::restore() const {
 }
 
 std::vector<std::string> Terminal::everyControl() const {
-    const Data& d = *d_;
-    const Fixed& f = d.fixed;
-    std::vector<std::string> all = {f.clear, f.ed,    f.el,    f.home,  f.cr,    f.lf,   f.bs,    f.cuf1,
-                                    f.cuu1,  f.sgr0,  f.bold,  f.civis, f.cnorm, f.smam, f.rmam,  f.smacs,
-                                    f.rmacs, f.enacs, f.ind,   f.ri,    f.il1,   f.dl1,  f.bel};
-    for (int r = 1; r <= Rows; ++r) {
-        for (int c = 1; c <= Cols; ++c) all.push_back(cup(r, c));
-        all.push_back(vpa(r));
-        for (int b = r; b <= Rows; ++b) all.push_back(csr(r, b));
-    }
-    for (int n = 1; n <= Cols; ++n) {
-        for (const std::string& s : {hpa(n), cuf(n), cub(n), cud(n), cuu(n), ech(n), indn(n), rin(n), il(n), dl(n)})
-            all.push_back(s);
-    }
-    for (int c = 0; c < std::min(d.colours, 16); ++c) {
-        all.push_back(setaf(c));
-        all.push_back(setab(c));
-    }
+    std::vector<std::string> all;
+    for (const Capability& c : capabilities)
+        if (const auto* f = std::get_if<std::string Fixed::*>(&c.field)) all.push_back(d_->fixed.**f);
+    for (const Expansion& e : d_->params) all.insert(all.end(), e.values.begin(), e.values.end());
     all.erase(std::remove(all.begin(), all.end(), std::string()), all.end());
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
@@ -269,24 +338,19 @@ std::vector<std::string> Terminal::everyControl() const {
 
 Terminal Terminal::without(std::initializer_list<std::string_view> caps) const {
     Data d = *d_;
-    for (std::string_view cap : caps) {
-        if (cap == "csr") d.csr.clear();
-        else if (cap == "indn") d.indn.clear();
-        else if (cap == "rin") d.rin.clear();
-        else if (cap == "ind") d.fixed.ind.clear();
-        else if (cap == "ri") d.fixed.ri.clear();
-        else if (cap == "il") d.il.clear();
-        else if (cap == "dl") d.dl.clear();
-        else if (cap == "il1") d.fixed.il1.clear();
-        else if (cap == "dl1") d.fixed.dl1.clear();
-        else if (cap == "ech") d.ech.clear();
-        else if (cap == "bce") d.bce = false;
-        else if (cap == "rmam") d.fixed.rmam.clear();
-        else if (cap == "xenl") d.xenl = false;
+    for (std::string_view name : caps) {
+        const Capability* c = capability(name);
+        if (c == nullptr) throw std::invalid_argument("no capability " + std::string(name));
+        std::visit(Overloaded{
+                       [&](std::string Fixed::*f) { (d.fixed.*f).clear(); },
+                       [&](Capability::Expanded e) { d.params[static_cast<std::size_t>(e.param)].raw.clear(); },
+                       [&](std::string Data::*f) { (d.*f).clear(); },
+                       [&](bool Data::*f) { d.*f = false; },
+                       [&](int Data::*f) { d.*f = -1; },
+                       [&](Key k) { std::erase_if(d.keys, [k](const auto& key) { return key.second == k; }); },
+                   },
+                   c->field);
     }
-    for (auto* table : {&d.cupTable, &d.cufTable, &d.cubTable, &d.cudTable, &d.cuuTable, &d.hpaTable, &d.vpaTable,
-                        &d.echTable, &d.setafTable})
-        table->clear();
     return build(std::move(d));
 }
 

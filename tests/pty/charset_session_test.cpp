@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "support/mnemovar_session.h"
+#include "support/terminal_controls.h"
 #include "support/ci.h"
 #include "support/test_locale.h"
 
@@ -98,6 +99,39 @@ TEST(CharsetSession, EightBitLocalesGetDecLinesAndTheirOwnLetters) {
                       "Caf\x82?\r\ncr\x8Ame\r\n");
         }
         EXPECT_EQ(firstForbiddenByte(t.output(), c.ascii), -1);
+    }
+}
+
+// On the Linux console, screen and tmux the line-drawing set (SO) shows
+// arrows and a block at + , - . 0 as well: outside UTF-8, no text of the
+// title or the menu is sent while the set is in force, only line drawing.
+TEST(CharsetSession, TextAfterAFrameIsSentInLetters) {
+    for (const char* term : {"linux", "screen", "tmux-256color"}) {
+        SCOPED_TRACE(term);
+        PtyOptions o;
+        o.setEnv = {{"LANG", "C"}, {"TERM", term}};
+        MnemovarSession s("/usr/bin:/bin", false, o);
+        PtySession& t = s.t();
+        ASSERT_TRUE(atTitle(s)) << t.screenText();
+        t.send(" ");
+        ASSERT_TRUE(t.waitFor([&] { return s.menuShown(); })) << t.screenText();
+        const std::string& out = t.output();
+        ASSERT_NE(out.find('\x0e'), std::string::npos) << "no line drawing";
+        bool lines = false;
+        std::string inLines;
+        for (std::size_t i = 0; i < out.size();) {
+            const std::size_t n = controlLength(std::string_view(out).substr(i));
+            if (n == std::string_view::npos) break;
+            if (n > 0) {
+                if (out[i] == '\x0e') lines = true;
+                if (out[i] == '\x0f') lines = false;
+                i += n;
+                continue;
+            }
+            if (lines && std::string_view("+,-.0").find(out[i]) != std::string_view::npos) inLines += out[i];
+            ++i;
+        }
+        EXPECT_EQ(inLines, "") << "sent in the line-drawing set";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ci.h"
 #include "support/mnemovar_session.h"
 #include "support/terminfo_entry.h"
 #include "support/process_checks.h"
@@ -50,11 +51,18 @@ TEST(LineModeSession, ChosenByTermByTerminfoAndOnRequest) {
     struct Case {
         const char* what;
         PtyOptions options;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"TERM=dumb", lineOptions({{"TERM", "dumb"}})},
         {"an entry without cup", lineOptions({{"TERM", PlainTerminal}, {"TERMINFO", terminfo.path().string()}})},
+        {"a generic entry", lineOptions({{"TERM", GenericTerminal}, {"TERMINFO", terminfo.path().string()}})},
         {"--lines, other arguments ignored", lineOptions({}, {"extra", "--lines", "-x"})},
     };
+    // Debian's entry for a terminal of which nothing is known.
+    if (fs::exists("/usr/share/terminfo/u/unknown"))
+        cases.push_back({"TERM=unknown", lineOptions({{"TERM", "unknown"}})});
+    else if (underCi())
+        ADD_FAILURE() << "no terminfo entry unknown (Debian package: ncurses-term)";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MnemovarSession s("/usr/bin:/bin", false, c.options);

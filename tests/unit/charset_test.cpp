@@ -115,6 +115,38 @@ TEST(GlyphEncoder, SwitchesSetsOnlyWhenTheGlyphNeedsIt) {
     EXPECT_EQ(unknown, G0Set::Ascii);
 }
 
+// Where the entry's acsc map names characters below 0x5F (arrows and a
+// block at + , - . 0 on the Linux console, screen and tmux), the line-drawing
+// set shows those otherwise too: text after a frame leaves it first.
+TEST(GlyphEncoder, LeavesTheLineDrawingSetBeforeEveryCharacterTheEntryMaps) {
+    struct Case {
+        std::string_view term;
+        char after;          // written after a horizontal line
+        std::string bytes;   // both, from letters
+    } cases[] = {
+        {"linux", '.', "\x0eq\x0f."},
+        {"linux", '-', "\x0eq\x0f-"},
+        {"linux", '+', "\x0eq\x0f+"},
+        {"linux", ',', "\x0eq\x0f,"},
+        {"linux", '0', "\x0eq\x0f" "0"},
+        {"screen", '.', "\x0eq\x0f."},
+        {"tmux-256color", '-', "\x0eq\x0f-"},
+        // What the map leaves alone stays in the set: no switch for it.
+        {"linux", '1', "\x0eq1"},
+        {"linux", 'E', "\x0eqE"},
+        {"linux", ' ', "\x0eq "},
+        {"xterm-256color", '.', "\x1b(0q."},
+    };
+    for (const Case& c : cases) {
+        const GlyphEncoder enc("ANSI_X3.4-1968", testing_support::terminalNamed(c.term));
+        G0Set g0 = G0Set::Ascii;
+        std::string out;
+        enc.append(out, U'─', g0);
+        enc.append(out, static_cast<char32_t>(c.after), g0);
+        EXPECT_EQ(out, c.bytes) << c.term << " '" << c.after << "'";
+    }
+}
+
 TEST(GlyphEncoder, UnicodeFramesNeverSwitchSets) {
     const GlyphEncoder enc;
     EXPECT_TRUE(enc.utf8());

@@ -19,6 +19,7 @@ TEST(Display, OnlyTerminalsWithCursorAddressingGetTheScreen) {
         bool places;
     } cases[] = {
         {nullptr, true}, {"", true}, {"dumb", false}, {testing_support::PlainTerminal, false},
+        {testing_support::GenericTerminal, false},  // in the database, too little known to draw on
         {"xterm-256color", true}, {"vt100", true},
         {"no-such-terminal", true},  // not in the database: the controls are sent anyway
     };

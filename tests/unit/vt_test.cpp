@@ -1,15 +1,18 @@
 // The terminal's description as read from terminfo: what each kind of entry
-// gives, padding left out, the plain set where there is no entry, and the
-// entries that cannot place the cursor.
+// gives, padding left out, the plain set where there is no entry, the
+// entries that cannot place the cursor, and controls no number can fill.
 #include "term/vt.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "support/file_helpers.h"
 #include "support/scoped_env.h"
+#include "support/terminfo_entry.h"
 #include "term/display.h"
 
 using plat::vt::Terminal;
@@ -62,18 +65,74 @@ TEST(TerminalDescription, WithoutAnEntryThePlainSet) {
     }
 }
 
-// dumb, and a hard-copy terminal (a printer), compiled here with tic.
+// dumb, a hard-copy terminal (a printer) and a generic one (gn, as Debian's
+// "unknown"), compiled here with tic.
 TEST(TerminalDescription, EntriesThatCannotPlaceTheCursor) {
     testing_support::TempDir dir;
-    std::ofstream(dir.path() / "printer.src") << "printer|a hard-copy terminal,\n\tam, hc, cols#80, cr=\\r, cud1=\\n,\n";
-    const std::string tic = "tic -o '" + dir.path().string() + "' '" + (dir.path() / "printer.src").string() + "'";
-    ASSERT_EQ(std::system(tic.c_str()), 0) << tic;
+    testing_support::writePlainTerminfo(dir.path());
+    testing_support::compileTerminfo(dir.path(), "printer|a hard-copy terminal,\n\tam, hc, cols#80, cr=\\r, cud1=\\n,\n");
     testing_support::ScopedEnv terminfo("TERMINFO", dir.path().string());
-    for (const char* term : {"dumb", "printer"}) {
+    for (const char* term : {"dumb", "printer", testing_support::GenericTerminal}) {
         SCOPED_TRACE(term);
         const Terminal t = Terminal::describe(term);
         EXPECT_TRUE(t.fromEntry());
         EXPECT_FALSE(t.canAddressCursor());
         EXPECT_FALSE(plat::placesCursor(term));
     }
+}
+
+// Entries whose strings pop a string from tparm's stack where the programs
+// pass numbers: each such control counts as absent, and reading the entry
+// does not crash. Each case is xterm's entry with one capability replaced.
+TEST(TerminalDescription, AControlThatTakesAStringArgumentIsAbsent) {
+    struct Case {
+        const char* cap;
+        const char* value;  // in terminfo source notation
+        std::function<std::string(const Terminal&)> control;
+        std::string expected;  // "": absent
+    } cases[] = {
+        {"cup", "\\E[%p1%s;%p2%sH", [](const Terminal& t) { return t.cup(1, 1); }, ""},
+        {"hpa", "\\E[%p1%sG", [](const Terminal& t) { return t.hpa(3); }, ""},
+        {"setaf", "\\E[3%p1%sm", [](const Terminal& t) { return t.setaf(1); }, ""},
+        {"setab", "\\E[4%p1%l%dm", [](const Terminal& t) { return t.setab(0); }, ""},
+        {"csr", "\\E[%p1%s;%p2%sr", [](const Terminal& t) { return t.csr(1, 24); }, ""},
+        {"vpa", "\\E[%p1%:-3sd", [](const Terminal& t) { return t.vpa(2); }, ""},
+        {"cuf", "\\E[%p1%4sC", [](const Terminal& t) { return t.cuf(2); }, ""},
+        {"clear", "\\E[H\\E[2J%s", [](const Terminal& t) { return t.fixed().clear; }, ""},
+        // Conversions of numbers and constants, and a literal percent sign, are kept.
+        {"cuu", "\\E[%p1%dA%'s'%c", [](const Terminal& t) { return t.cuu(2); }, "\x1b[2As"},
+        {"cud", "\\E[%p1%dB%%s", [](const Terminal& t) { return t.cud(2); }, "\x1b[2B%s"},
+        {"ech", "\\E[%p1%{115}%c%dX", [](const Terminal& t) { return t.ech(4); }, "\x1b[s4X"},
+    };
+    testing_support::TempDir dir;
+    std::string source;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        source += "crafted" + std::to_string(i) + "|a crafted terminal,\n\t" + cases[i].cap + "=" + cases[i].value +
+                  ", use=xterm-256color,\n";
+    testing_support::compileTerminfo(dir.path(), source);
+    testing_support::ScopedEnv terminfo("TERMINFO", dir.path().string());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.cap) + "=" + c.value);
+        const Terminal t = Terminal::describe(("crafted" + std::to_string(i)).c_str());
+        ASSERT_TRUE(t.fromEntry());
+        EXPECT_EQ(c.control(t), c.expected);
+        // The rest of the entry is xterm's.
+        EXPECT_EQ(t.fixed().el, "\x1b[K");
+    }
+}
+
+TEST(TerminalDescription, WithoutTakesAwayWhatItNames) {
+    const Terminal xterm = Terminal::describe("xterm-256color");
+    const Terminal t = xterm.without({"csr", "civis", "bce", "kf1"});
+    EXPECT_EQ(t.csr(1, 24), "");
+    EXPECT_EQ(t.fixed().civis, "");
+    EXPECT_FALSE(t.bce());
+    EXPECT_EQ(std::count_if(t.keys().begin(), t.keys().end(),
+                            [](const auto& k) { return k.second == plat::Key::extended(plat::scan::F1); }),
+              0);
+    EXPECT_EQ(t.keys().size() + 1, xterm.keys().size());
+    EXPECT_EQ(t.cup(3, 4), xterm.cup(3, 4));
+    EXPECT_EQ(t.indn(2), xterm.indn(2));
+    EXPECT_THROW(xterm.without({"no-such-capability"}), std::invalid_argument);
 }

@@ -16,7 +16,8 @@ inline constexpr std::string_view TooSmallText =
 std::vector<std::string> wrapWords(std::string_view text, int width);
 
 // The notice wrapped to the terminal's width, one line a row from the top,
-// as many as it has rows for.
+// as many as it has rows for, in colours of its own; after the terminal's
+// attributes were reset (its clearAll()).
 std::string tooSmallNotice(int rows, int cols, const vt::Terminal& terminal);
 
 }  // namespace plat

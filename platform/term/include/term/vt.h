@@ -6,6 +6,7 @@
 // capability; one the entry lacks is empty, and is not sent.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,7 @@ public:
     };
     const Fixed& fixed() const { return d_->fixed; }
 
-    bool canAddressCursor() const { return !d_->cup.empty(); }
+    bool canAddressCursor() const { return !d_->params[static_cast<std::size_t>(Param::Cup)].raw.empty(); }
     bool bce() const { return d_->bce; }
     // Autowrap that rmam cannot turn off, and whether the cursor then waits
     // at the margin (xenl) instead of wrapping at once.
@@ -96,26 +97,51 @@ public:
     Terminal without(std::initializer_list<std::string_view> caps) const;
 
 private:
+    // The parameterised controls, each expanded ahead over the values the
+    // programs use: every cell, region, column, row, count up to a row or
+    // colour up to 16 (Over).
+    enum class Param : std::uint8_t { Cup, Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Csr, Indn, Rin, Il, Dl, Setaf, Setab, Count };
+    enum class Over : std::uint8_t { Cell, Region, Column, Row, Count, Colour };
+    struct Expansion {
+        std::string raw;  // as in the entry
+        Over over = Over::Count;
+        std::vector<std::string> values;  // by the numbers, in the order of range()
+    };
     struct Data {
         std::string name;
         bool fromEntry = false;
         Fixed fixed;
+        std::array<Expansion, static_cast<std::size_t>(Param::Count)> params;
         bool bce = false, am = true, xenl = false;
-        int colours = 0;
-        std::string cup, hpa, vpa, cuf, cub, cud, cuu, ech, csr, indn, rin, il, dl, setaf, setab;
+        int colors = -1;   // the entry's number
+        int colours = 0;   // what setaf can set of them
+        std::string acsc;  // the line-drawing map as in the entry
         std::array<char, 128> acs{};
         std::vector<std::pair<std::string, Key>> keys;
-        // cup for every cell of the 25 x 80 screen, the other moves and
-        // counts up to 80, setaf for 16 colours: what the renderer asks for
-        // most, expanded once.
-        std::vector<std::string> cupTable, cufTable, cubTable, cudTable, cuuTable, hpaTable, vpaTable, echTable,
-            setafTable;
     };
+    // The table of capabilities (vt.cpp): each one's terminfo name, and its
+    // kind by the field it fills.
+    struct Capability;
+    static const Capability capabilities[];
+    static const Capability* capability(std::string_view name);
+
     explicit Terminal(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
+    // Every capability read through the table from a source of values by
+    // terminfo name.
+    template <class Source>
+    static Data read(const Source& source);
+    // The values derived from those read, and the parameterised controls expanded.
     static Terminal build(Data d);
     static std::string expand(const std::string& raw, int a = 0, int b = 0);
-    // Entry n (from 1) of a table, or the raw control expanded with n + offset.
-    std::string lookupOr(const std::vector<std::string>& table, int n, const std::string& raw, int offset = 0) const;
+    // The numbers a (and b) each kind of control is expanded ahead for, from
+    // first to their last (lastB 0: one number), and the control for them.
+    struct Range {
+        int first, lastA, lastB;
+    };
+    static Range range(Over over, int colours);
+    static std::string expanded(const Expansion& e, int a, int b);
+    // A control for a and b, as expanded ahead where it was.
+    std::string param(Param p, int a, int b = 0) const;
 
     std::shared_ptr<const Data> d_;
 };
