@@ -1,5 +1,5 @@
 // The benchmark's peer: an ncurses program that draws recorded screens, the
-// first at once and one more for every key, so that what ncurses sends for
+// first at once and one more for every key (the last key ends it), so that what ncurses sends for
 // the same screens can be measured beside mnemovar. It runs under the same
 // TERM, so ncurses reads the same terminfo entry: bright colours on a
 // terminal of 8 come as bold, as the screens recorded them.
@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: curses_peer FRAMES\n");
         return 2;
     }
-    const std::vector<bench::Frame> frames = bench::loadFrames(argv[1]);
-    if (frames.empty()) {
+    bench::FrameReader frames(argv[1]);
+    bench::Frame frame;
+    if (!frames.next(frame)) {
         std::fprintf(stderr, "curses_peer: no frames in %s\n", argv[1]);
         return 2;
     }
@@ -62,11 +63,9 @@ int main(int argc, char** argv) {
         use_default_colors();  // pair 0 is the terminal's own: the cheapest reset after each update
         for (int fg = 0; fg < std::min(COLORS, 16); ++fg) init_pair(pairFor(fg), static_cast<short>(fg), COLOR_BLACK);
     }
-    for (const bench::Frame& f : frames) {
-        if (&f != &frames.front() && getch() == ERR) break;
-        draw(f);
-    }
-    getch();
+    // One frame in memory at a time, read when its key comes.
+    draw(frame);
+    while (getch() != ERR && frames.next(frame)) draw(frame);
     endwin();
     return 0;
 }
