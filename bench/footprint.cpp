@@ -1,11 +1,7 @@
 #include "footprint.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -124,21 +120,16 @@ std::optional<StartUp> startUp(const std::string& term, const std::filesystem::p
 
 namespace {
 
-// Runs the read-and-split on `file`: its wall time and peak memory.
+// Runs the read-and-split on `file`: the time and peak memory it reports.
 std::optional<std::pair<double, std::uint64_t>> readSplit(const std::filesystem::path& file) {
-    const Clock::time_point t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(READ_SPLIT_PATH, READ_SPLIT_PATH, file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return std::pair{msSince(t0, Clock::now()), static_cast<std::uint64_t>(usage.ru_maxrss)};
+    const std::string command = std::string(READ_SPLIT_PATH) + " '" + file.string() + "'";
+    std::FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return std::nullopt;
+    long lines = 0, kb = 0;
+    double ms = 0;
+    const int got = std::fscanf(out, "%ld %lf %ld", &lines, &ms, &kb);
+    if (pclose(out) != 0 || got != 3 || lines != 2 * 999) return std::nullopt;
+    return std::pair{ms, static_cast<std::uint64_t>(kb)};
 }
 
 // mnemovar loads `TALO.DTA` of `work`: from Enter at the file name until it

@@ -1,19 +1,39 @@
 // The floor of a file load: a program written as C would, that reads a
 // question file whole and splits it into its CR LF lines, keeping where each
-// starts and how long it is. Prints the number of lines.
+// starts and how long it is. Prints the number of lines, the milliseconds
+// from its start, and its peak memory (VmHWM) in kilobytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 struct Line {
     const char* start;
     long length;
 };
 
+double nowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+long peakKb() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = 0;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+    if (status != nullptr) std::fclose(status);
+    return kb;
+}
+
 int main(int argc, char** argv) {
+    const double start = nowMs();
     if (argc != 2) {
         std::fprintf(stderr, "usage: read_split FILE\n");
         return 2;
@@ -41,7 +61,8 @@ int main(int argc, char** argv) {
         lines[count++] = {text + at, end - at};
         at = end + (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
-    std::printf("%ld\n", count);
+    const double ms = nowMs() - start;
+    std::printf("%ld %.3f %ld\n", count, ms, peakKb());
     std::free(lines);
     std::free(text);
     return 0;

@@ -2,6 +2,7 @@
 // A terminal screen as the emulator shows it (80 x 25 cells, the cursor) and
 // the file of recorded screens that the ncurses peer draws again.
 #include <array>
+#include <cstdio>
 #include <type_traits>
 #include <fstream>
 #include <string>
@@ -48,13 +49,20 @@ inline void saveFrames(const std::string& path, const std::vector<Frame>& frames
     for (const Frame& f : frames) out.write(reinterpret_cast<const char*>(&f), sizeof f);
 }
 
+// C's stdio, so that the peer needs no more of the C++ library than ncurses
+// does of C's: its memory is ncurses' own.
 class FrameReader {
 public:
-    explicit FrameReader(const std::string& path) : in_(path, std::ios::binary) {}
-    bool next(Frame& f) { return static_cast<bool>(in_.read(reinterpret_cast<char*>(&f), sizeof f)); }
+    explicit FrameReader(const char* path) : in_(std::fopen(path, "rb")) {}
+    ~FrameReader() {
+        if (in_ != nullptr) std::fclose(in_);
+    }
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+    bool next(Frame& f) { return in_ != nullptr && std::fread(&f, sizeof f, 1, in_) == 1; }
 
 private:
-    std::ifstream in_;
+    std::FILE* in_;
 };
 
 }  // namespace bench
