@@ -76,21 +76,23 @@ std::string cell(const Cost& c) {
     return text;
 }
 
+// The steps of the terminal shown one by one, in markdown.
 void printStepTable(const Run& detailed, const std::string& main, bool haveStrace) {
     const std::vector<bench::Step>& steps = detailed.steps;
-    std::printf("TERM=%s\n%-44s %8s %8s %6s %8s %6s %9s %11s %s\n", main.c_str(), "step", "bytes", "bound", "x bnd",
-                "ncurses", "x nc", "syscalls", "CPU ms", "peak KB");
+    std::printf("TERM=%s (system calls, CPU and peak memory as mnemovar/ncurses; system calls counted under strace%s):\n\n"
+                "| step | bytes | lower bound | x bound | ncurses | x ncurses | system calls | CPU ms | peak KB |\n"
+                "|---|---|---|---|---|---|---|---|---|\n",
+                main.c_str(), haveStrace ? "" : ", strace not found: not measured");
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Cost& c = detailed.ours[i];
         const Cost& p = detailed.theirs[i];
-        std::printf("%-44s %8zu %8zu %6.2f %8zu %6.2f %4llu/%-4llu %5.1f/%-5.1f %llu/%llu\n", steps[i].name.c_str(),
+        std::printf("| %s | %zu | %zu | %.2f | %zu | %.2f | %llu/%llu | %.1f/%.1f | %llu/%llu |\n", steps[i].name.c_str(),
                     c.bytes, c.bound, times(c), p.bytes, ratio(static_cast<double>(c.bytes), static_cast<double>(p.bytes)),
                     static_cast<unsigned long long>(c.calls), static_cast<unsigned long long>(p.calls),
                     static_cast<double>(c.cpuNs) / 1e6, static_cast<double>(p.cpuNs) / 1e6,
                     static_cast<unsigned long long>(c.peakKb), static_cast<unsigned long long>(p.peakKb));
     }
-    std::printf("(syscalls, CPU and peak memory: mnemovar/ncurses; syscalls counted under strace%s)\n\n",
-                haveStrace ? "" : " - strace not found, not measured");
+    std::printf("\n");
 }
 
 // Every step on every terminal, in markdown: bytes/bound and the ratio.
