@@ -97,33 +97,29 @@ public:
     std::size_t clear() const { return clear_; }
 
     // Rows top..bottom moved k rows up (down for k < 0) from the cursor at
-    // (r0, c0); `pen` is where the cursor is left.
-    std::size_t scroll(int r0, int c0, int top, int bottom, int k, Pen& pen) const {
+    // (r0, c0), done in one of the columns `cols`: where the cursor may be
+    // left, each with what it cost.
+    std::vector<Pen> scroll(int r0, int c0, int top, int bottom, int k, const std::vector<int>& cols) const {
         const int n = std::abs(k);
-        const bool whole = top == 1 && bottom == Rows;
         const int edge = k > 0 ? bottom : top;
         const std::size_t steps = k > 0 ? std::min(times(ind_, n), indn_[n]) : std::min(times(ri_, n), rin_[n]);
-        std::size_t best = None;
-        if (whole) {
-            // No region to set: ind or ri at the screen's own edge.
-            for (int c : {1, c0}) {
-                if (c == 0) continue;
-                const std::size_t b = move(r0, c0, edge, c) + steps;
-                if (b < best) best = b, pen = {edge, c, 0};
-            }
-        } else {
-            // csr leaves the cursor home, and so does setting it back.
-            const std::size_t b = csr_[top][bottom] + move(1, 1, edge, 1) + steps + csr_[1][Rows];
-            if (b < best) best = b, pen = {1, 1, 0};
-        }
+        const bool whole = top == 1 && bottom == Rows;
         // Lines deleted at one end and inserted at the other; none to insert
         // where the region ends at the bottom row.
         const int del = k > 0 ? top : bottom - n + 1, ins = k > 0 ? bottom - n + 1 : top;
-        std::size_t b = 0;
-        if (k > 0 || bottom < Rows) b += move(r0, c0, del, 1) + dl_[n];
-        if (k < 0 || bottom < Rows) b += (b == 0 ? move(r0, c0, ins, 1) : move(del, 1, ins, 1)) + il_[n];
-        if (b < best) best = b, pen = {k > 0 && bottom == Rows ? del : ins, 1, 0};
-        return best;
+        std::vector<Pen> pens;
+        // csr leaves the cursor home; the region may then be set back (home again).
+        const std::size_t region = whole ? None : csr_[top][bottom] + move(1, 1, edge, 1) + steps;
+        if (region < None) pens.push_back({1, 1, region + csr_[1][Rows]});
+        for (int c : cols) {
+            // No region to set for the whole screen: ind or ri at its own edge.
+            if (whole) pens.push_back({edge, c, move(r0, c0, edge, c) + steps});
+            else if (region < None) pens.push_back({edge, c, csr_[top][bottom] + move(1, 1, edge, c) + steps});
+            if (k > 0 && bottom == Rows) pens.push_back({del, c, move(r0, c0, del, c) + dl_[n]});
+            else if (k < 0 && bottom == Rows) pens.push_back({ins, c, move(r0, c0, ins, c) + il_[n]});
+            else pens.push_back({ins, c, move(r0, c0, del, c) + dl_[n] + upDown(del, ins) + il_[n]});
+        }
+        return pens;
     }
 
     // What erased and scrolled-in cells hold: blanks on black, or in the
@@ -252,7 +248,7 @@ void pass(const Costs& k, const TermScreen& start, const TermScreen& after, Writ
 // From `start` to `after`, with the cursor at `pen` to begin with: the
 // cheaper of writing row by row and colour by colour (blanks and erases with
 // the first colour).
-std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen& after, Pen pen) {
+std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen& after, const std::vector<Pen>& pens) {
     auto finish = [&](const Writing& w) {
         std::size_t best = None;
         // Where a terminal cannot hide the cursor, where it ends is not known to matter.
@@ -261,7 +257,7 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
             best = std::min(best, p.cost + (place ? k.move(p.row, p.col, after.cursorRow, after.cursorCol) : 0));
         return best;
     };
-    Writing rows{{pen}};
+    Writing rows{pens};
     pass(k, start, after, rows, nullptr, true);
     std::size_t best = finish(rows);
     std::vector<const TermCell*> colours;
@@ -274,7 +270,7 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
         }
     }
     if (colours.size() >= 2) {
-        Writing each{{pen}};
+        Writing each{pens};
         for (std::size_t i = 0; i < colours.size(); ++i) pass(k, start, after, each, colours[i], i == 0);
         best = std::min(best, finish(each));
     }
@@ -379,28 +375,38 @@ std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& bef
                        int bells) {
     const Costs k(terminal);
     const int r0 = before.cursorRow, c0 = before.cursorCol;
-    std::size_t best = cellsCost(k, before, after, {r0, c0, 0});
+    std::size_t best = cellsCost(k, before, after, {{r0, c0, 0}});
     // A start worth working out only where it could beat the best so far.
-    auto tryFrom = [&](const TermScreen& start, Pen pen) {
-        if (pen.cost >= None || pen.cost + inkToWrite(k, start, after) >= best) return;
-        best = std::min(best, cellsCost(k, start, after, pen));
+    auto tryFrom = [&](const TermScreen& start, std::vector<Pen> pens) {
+        std::size_t least = None;
+        for (const Pen& p : pens) least = std::min(least, p.cost);
+        if (least >= None || least + inkToWrite(k, start, after) >= best) return;
+        best = std::min(best, cellsCost(k, start, after, pens));
     };
     const std::size_t all = std::min(k.clear(), k.move(r0, c0, 1, 1) + k.ed());
-    if (all < None) tryFrom(blankFrom(before, 1, 1, k.erased()), {1, 1, all});
+    if (all < None) tryFrom(blankFrom(before, 1, 1, k.erased()), {{1, 1, all}});
     if (k.ed() < None) {
         for (int row = 1; row <= Rows; ++row) {
             int tail = Cols + 1;
             while (tail > 1 && k.blank(after.at(row, tail - 1))) --tail;
             for (int col : {1, tail}) {
                 if (col > Cols || (row == 1 && col == 1)) continue;
-                tryFrom(blankFrom(before, row, col, k.erased()), {row, col, k.move(r0, c0, row, col) + k.ed()});
+                tryFrom(blankFrom(before, row, col, k.erased()), {{row, col, k.move(r0, c0, row, col) + k.ed()}});
             }
         }
     }
     for (auto [top, bottom, n] : scrollsToTry(k, before, after)) {
-        Pen pen{0, 0, 0};
-        pen.cost = k.scroll(r0, c0, top, bottom, n, pen);
-        tryFrom(scrolled(before, top, bottom, n, k.erased()), pen);
+        const TermScreen start = scrolled(before, top, bottom, n, k.erased());
+        // The scroll done where the writing after it begins: the first change
+        // of some row, or where the cursor was, or the first column.
+        std::vector<int> cols = {1};
+        if (c0 > 1) cols.push_back(c0);
+        for (int r = 1; r <= Rows; ++r) {
+            int c = 1;
+            while (c <= Cols && after.at(r, c).looksLike(start.at(r, c))) ++c;
+            if (c <= Cols && std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(c);
+        }
+        tryFrom(start, k.scroll(r0, c0, top, bottom, n, cols));
     }
     if (before.cursorVisible != after.cursorVisible) best += k.cursorMode(after.cursorVisible);
     return best + static_cast<std::size_t>(bells) * k.bell();

@@ -27,8 +27,9 @@ namespace bench {
 //    or ed from home), an erase from any row and column to the end (ed and
 //    the move there), where erases leave black; or a scroll of any rows up
 //    or down by k rows, by the cheapest the entry has (csr around ind, indn,
-//    ri or rin at the region's edge, none needed for the whole screen, or dl
-//    and il at any row);
+//    ri or rin at the region's edge, none needed for the whole screen, the
+//    region set back or not, or dl and il at any row), done in the column
+//    where the writing after it begins;
 //  - the move to the final cursor position (where the entry can hide the
 //    cursor: elsewhere where it ends does not show whether it matters),
 //    civis or cnorm to hide or show the cursor, bel per bell.
