@@ -1,6 +1,6 @@
 // The benchmark's peer: an ncurses program that draws recorded screens, the
-// first at once and one more for every key, so that what ncurses sends for
-// the same screens can be measured beside mnemovar. It runs under the same
+// first at once and one more for every key (the last key ends it), so that
+// what ncurses sends for the same screens can be measured beside mnemovar. It runs under the same
 // TERM, so ncurses reads the same terminfo entry: bright colours on a
 // terminal of 8 come as bold, as the screens recorded them.
 #include <curses.h>
@@ -19,10 +19,17 @@ short pairFor(int fg) { return static_cast<short>(1 + (fg < 0 ? 7 : fg)); }
 int cursorShown = -1;
 bool coloured = false;
 
-void draw(const bench::Frame& f) {
+bool same(const bench::TermCell& a, const bench::TermCell& b) {
+    return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold;
+}
+
+// The cells that differ from the frame before (all of them the first time),
+// as an ncurses program puts only what it changes: a key's echo is one cell.
+void draw(const bench::Frame& f, const bench::Frame* before) {
     for (int r = 1; r <= bench::TermScreen::Rows; ++r) {
         for (int c = 1; c <= bench::TermScreen::Cols; ++c) {
             const bench::TermCell& cell = f.screen.at(r, c);
+            if (before != nullptr && same(cell, before->screen.at(r, c))) continue;
             wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
             cchar_t cc;
             setcchar(&cc, text, cell.bold ? A_BOLD : A_NORMAL, coloured ? pairFor(cell.fg) : 0, nullptr);
@@ -45,8 +52,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: curses_peer FRAMES\n");
         return 2;
     }
-    const std::vector<bench::Frame> frames = bench::loadFrames(argv[1]);
-    if (frames.empty()) {
+    bench::FrameReader frames(argv[1]);
+    bench::Frame frame;
+    if (!frames.next(frame)) {
         std::fprintf(stderr, "curses_peer: no frames in %s\n", argv[1]);
         return 2;
     }
@@ -62,11 +70,13 @@ int main(int argc, char** argv) {
         use_default_colors();  // pair 0 is the terminal's own: the cheapest reset after each update
         for (int fg = 0; fg < std::min(COLORS, 16); ++fg) init_pair(pairFor(fg), static_cast<short>(fg), COLOR_BLACK);
     }
-    for (const bench::Frame& f : frames) {
-        if (&f != &frames.front() && getch() == ERR) break;
-        draw(f);
+    // Two frames in memory, the next read when its key comes.
+    draw(frame, nullptr);
+    bench::Frame next;
+    while (getch() != ERR && frames.next(next)) {
+        draw(next, &frame);
+        frame = next;
     }
-    getch();
     endwin();
     return 0;
 }

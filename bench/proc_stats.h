@@ -37,6 +37,15 @@ inline std::uint64_t readWriteCalls(pid_t pid) {
     return sum;
 }
 
+// The most memory the process has had resident (VmHWM), in kilobytes.
+inline std::uint64_t peakKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+    return 0;
+}
+
 // Lines of an strace log: one per system call started (strace writes the
 // call as it enters it), leaving out signal and exit notices.
 class StraceLog {

@@ -2,7 +2,8 @@
 // A terminal screen as the emulator shows it (80 x 25 cells, the cursor) and
 // the file of recorded screens that the ncurses peer draws again.
 #include <array>
-#include <cstdint>
+#include <cstdio>
+#include <type_traits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,31 +40,29 @@ struct Frame {
     TermScreen screen;
     int bells = 0;
 };
+static_assert(std::is_trivially_copyable_v<Frame>);
 
+// The frames as the one program that writes and reads them lays them out in
+// memory: the peer reads one frame, in one read, for each key.
 inline void saveFrames(const std::string& path, const std::vector<Frame>& frames) {
     std::ofstream out(path, std::ios::binary);
-    for (const Frame& f : frames) {
-        out << f.bells << ' ' << f.screen.cursorRow << ' ' << f.screen.cursorCol << ' '
-            << f.screen.cursorVisible << '\n';
-        for (const TermCell& c : f.screen.cells)
-            out << static_cast<std::uint32_t>(c.ch) << ' ' << c.fg << ' ' << c.bg << ' ' << c.bold << ' ';
-        out << '\n';
-    }
+    for (const Frame& f : frames) out.write(reinterpret_cast<const char*>(&f), sizeof f);
 }
 
-inline std::vector<Frame> loadFrames(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<Frame> frames;
-    Frame f;
-    while (in >> f.bells >> f.screen.cursorRow >> f.screen.cursorCol >> f.screen.cursorVisible) {
-        for (TermCell& c : f.screen.cells) {
-            std::uint32_t ch;
-            in >> ch >> c.fg >> c.bg >> c.bold;
-            c.ch = static_cast<char32_t>(ch);
-        }
-        frames.push_back(f);
+// C's stdio, so that the peer needs no more of the C++ library than ncurses
+// does of C's: its memory is ncurses' own.
+class FrameReader {
+public:
+    explicit FrameReader(const char* path) : in_(std::fopen(path, "rb")) {}
+    ~FrameReader() {
+        if (in_ != nullptr) std::fclose(in_);
     }
-    return frames;
-}
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+    bool next(Frame& f) { return in_ != nullptr && std::fread(&f, sizeof f, 1, in_) == 1; }
+
+private:
+    std::FILE* in_;
+};
 
 }  // namespace bench

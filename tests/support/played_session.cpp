@@ -69,12 +69,31 @@ std::vector<SessionStep> drillWithMisses(int misses, const std::string& hitAnswe
         steps.push_back({"drill: a second miss", "wrong\r", false, showing("NO, NOT QUITE.")});
         steps.push_back({"drill: third try", " ", false, showing("AND THIS IS YOUR 3RD AND FINAL TRY.")});
         steps.push_back({"drill: a final miss", "wrong\r", false, showing("THAT WAS YOUR LAST TRY.")});
-        steps.push_back({"drill: next question", " ", false, showing("WHAT IS THE EXACT ANSWER")});
+        steps.push_back({"drill: first try after a final miss", " ", false, showing("WHAT IS THE EXACT ANSWER")});
     }
     steps.push_back({"drill: a hit", hitAnswer + "\r", false, showing("GREAT....YOU GOT IT !")});
     steps.push_back({"drill: next question", " ", false, showing("WHAT IS THE EXACT ANSWER")});
     steps.push_back({"drill: E to the menu", "E\r", false, menuWaiting});
     return steps;
+}
+
+std::vector<SessionStep> quitDeclined() {
+    return {
+        {"quit: Q and its question", "Q\r", false, showing("DO YOU REALLY WANT TO END (Y/N)?")},
+        {"quit: N, the note below it", "n", false, showing("YOU MUST ENTER A NUMBER FROM 1 TO 7")},
+        {"menu again after the note", "", false, menuWaiting},
+    };
+}
+
+std::vector<SessionStep> replyToLastColumn() {
+    return {
+        {"drill: first question", "3\r", false, showing("THIS IS QUESTION # 1 :")},
+        // The reply starts at column 3, after "? ".
+        {"drill: a reply typed to the last column", std::string(78, 'x'), true},
+        {"drill: a miss", "\r", false, showing("NO, NOT QUITE.")},
+        {"drill: second try", " ", false, showing("AND THIS IS YOUR 2ND TRY FOR IT.")},
+        {"drill: E to the menu", "E\r", false, menuWaiting},
+    };
 }
 
 }  // namespace testing_support

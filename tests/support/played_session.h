@@ -35,5 +35,11 @@ std::vector<SessionStep> loadListing(const std::string& firstQuestion);
 // (the second- and third-try screens, the answer shown), then one hit, and
 // E back to the menu.
 std::vector<SessionStep> drillWithMisses(int misses, const std::string& hitAnswer);
+// From the menu and back: Q and Enter, then N at the question it asks, and
+// the note that follows.
+std::vector<SessionStep> quitDeclined();
+// From the menu, pairs in memory: a drill whose first reply is typed up to
+// the screen's last column, the miss, the second try, and E to the menu.
+std::vector<SessionStep> replyToLastColumn();
 
 }  // namespace testing_support

@@ -1,0 +1,126 @@
+// The benchmark's lower bound is one: no move of mnemovar, nor of the ncurses
+// peer drawing the same screens, sends fewer bytes than it, on any session and
+// terminal tried, a TERM without an entry too (mnemovar alone: ncurses cannot
+// start there). And on screens made by hand, the moves it must find.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lower_bound.h"
+#include "session_player.h"
+#include "support/file_helpers.h"
+#include "support/terminals.h"
+
+namespace {
+
+using bench::TermCell;
+using bench::TermScreen;
+
+void write(TermScreen& s, int row, int col, const std::string& text) {
+    for (char c : text) s.at(row, col++) = TermCell{static_cast<char32_t>(c), 7, 0};
+}
+
+TermScreen blackScreen() {
+    TermScreen s;
+    for (TermCell& c : s.cells) c = TermCell{U' ', 7, 0};
+    s.cursorVisible = false;
+    return s;
+}
+
+struct HandCase {
+    const char* what;
+    std::size_t atMost, atLeast;
+    TermScreen before, after;
+};
+
+std::vector<HandCase> handCases() {
+    std::vector<HandCase> cases;
+    {
+        HandCase c{"nothing changes", 0, 0, blackScreen(), blackScreen()};
+        write(c.before, 4, 1, "text");
+        c.after = c.before;
+        cases.push_back(c);
+    }
+    {
+        // cup to (12,40), then the cell: "\E[12;40H" and one byte.
+        HandCase c{"one cell far from the cursor", 9, 9, blackScreen(), blackScreen()};
+        write(c.after, 12, 40, "x");
+        cases.push_back(c);
+    }
+    {
+        // The last column written, the wrap reaches the next row.
+        HandCase c{"a row written to its end and on into the next", 83, 83, blackScreen(), blackScreen()};
+        c.before.cursorRow = 5;
+        write(c.after, 5, 1, std::string(80, 'a'));
+        write(c.after, 6, 1, "bcd");
+        cases.push_back(c);
+    }
+    {
+        // An el where the cursor is, on blanks left of the text that goes: "\E[K".
+        HandCase c{"an erase starting left of a change", 3, 3, blackScreen(), blackScreen()};
+        write(c.before, 3, 1, "abc  def");
+        write(c.after, 3, 1, "abc");
+        c.before.cursorRow = 3, c.before.cursorCol = 4;
+        cases.push_back(c);
+    }
+    {
+        // Rows 7-16 pushed down a row, a blank one coming in at 7: "\E[7;1H\E[L"
+        // (il at row 7), and the row they push onto 17 is cleared by dl at 18:
+        // "\E[18;1H\E[M". Far less than the ten rows drawn again.
+        HandCase c{"a line inserted at row 7", 18, 1, blackScreen(), blackScreen()};
+        for (int r = 7; r <= 17; ++r) write(c.before, r, 1, "row " + std::to_string(r) + " of the question");
+        for (int r = 8; r <= 17; ++r) write(c.after, r, 1, "row " + std::to_string(r - 1) + " of the question");
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST(LowerBoundTest, ScreensMadeByHandOnXterm) {
+    for (const HandCase& c : handCases()) {
+        const std::size_t bound = bench::lowerBound(testing_support::xterm(), c.before, c.after, 0);
+        EXPECT_LE(bound, c.atMost) << c.what;
+        EXPECT_GE(bound, c.atLeast) << c.what;
+    }
+}
+
+class BoundHeldTest : public testing::TestWithParam<std::string> {};
+
+// Each move's bytes against its bound; `who` names the program.
+void expectAtOrAbove(const bench::Run& r, const std::vector<bench::Move>& moves, const bench::Played& p,
+                     const std::string& who) {
+    ASSERT_EQ(moves.size(), p.perMove.size());
+    int checked = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const bench::Cost& c = p.perMove[i];
+        EXPECT_GE(c.bytes, c.bound) << who << ", move " << i << " of \"" << r.steps[moves[i].step].name << "\"";
+        if (c.bound > 0) ++checked;
+    }
+    // The sessions draw screens: a bound of 0 throughout would hold nothing.
+    EXPECT_GT(checked, static_cast<int>(moves.size()) / 2) << who;
+}
+
+TEST_P(BoundHeldTest, NoMoveOfEitherProgramBelowIt) {
+    const testing_support::TempDir folder("lower-bound-test");
+    bench::fillFolder(folder.path());
+    const bool peer = testing_support::terminalNamed(GetParam()).fromEntry();
+    std::string error;
+    const std::optional<bench::Run> r = bench::runOn(GetParam(), folder.path(), false, false, peer, error);
+    ASSERT_TRUE(r.has_value()) << error;
+    expectAtOrAbove(*r, r->moves, r->oursPlayed, "mnemovar");
+    if (peer) expectAtOrAbove(*r, r->peerMoves, r->theirsPlayed, "ncurses");
+}
+
+std::vector<std::string> terminals() {
+    std::vector<std::string> out(testing_support::TriedTerminals.begin(), testing_support::TriedTerminals.end());
+    out.push_back("mnemovar-no-such-terminal");
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTerminal, BoundHeldTest, testing::ValuesIn(terminals()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name;
+                             for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+}  // namespace
