@@ -1,0 +1,215 @@
+// A frame's moves over the whole screen: erase everything, scroll rows 1-24,
+// the changed rows in their order (row by row or colour by colour), the pen
+// that colours them, and what cells look like on the terminal.
+#include "frame_writer.h"
+
+#include <algorithm>
+
+#include "text/cp437.h"
+
+namespace plat::detail {
+
+namespace {
+
+// The colour a cell can show on this terminal: every colour alike without
+// colours, bright as the plain colour with 8 colours and no bold.
+std::uint8_t shownColour(const vt::Terminal& t, std::uint8_t fg) {
+    if (t.colours() == 0) return 7;
+    if (t.colours() < 16 && t.fixed().bold.empty()) return fg & 7;
+    return fg;
+}
+
+// Rows 1-24 of a row-major table moved up n rows (down for n < 0), `fill`
+// coming in.
+template <class T>
+void shiftRows(std::array<T, Rows * Cols>& a, int n, const T& fill) {
+    std::array<T, Rows * Cols> was = a;
+    for (int r = 0; r < ScrollRows; ++r) {
+        const int from = r + n;
+        for (int c = 0; c < Cols; ++c)
+            a[r * Cols + c] = from >= 0 && from < ScrollRows ? was[from * Cols + c] : fill;
+    }
+}
+
+// Rows 1-24 scrolled by n: the rows that come in are blank, not drawn from
+// the model.
+void scrolledRowsDrawn(Shown& s, int n) {
+    std::array<bool, Rows> drawn = s.rowDrawn;
+    for (int r = 0; r < ScrollRows; ++r) {
+        const int from = r + n;
+        s.rowDrawn[r] = from >= 0 && from < ScrollRows && drawn[from];
+    }
+}
+
+}  // namespace
+
+Drawn blankDrawn(int cellCols) { return Drawn{U' ', cellCols == 2 ? U' ' : 0, NoColour}; }
+
+Drawn erasedDrawn(const vt::Terminal& t, int cellCols) {
+    Drawn d = blankDrawn(cellCols);
+    if (!erasesBlack(t)) d.fg = Drawn::OwnBackground;
+    return d;
+}
+
+Drawn wanted(const vt::Terminal& t, const Cell& c, int cellCols) {
+    if (blankCode(c.ch)) return blankDrawn(cellCols);
+    Drawn d{cp437ToUnicode(c.ch), cellCols == 2 ? rightHalfGlyph(c.ch) : 0, shownColour(t, c.fg)};
+    if (d.left == U' ' && (d.right == 0 || d.right == U' ')) return blankDrawn(cellCols);
+    return d;
+}
+
+bool sameRow(const Shown& s, const TextScreen& screen, int row) {
+    const Cell* m = screen.rowCells(row);
+    return s.rowDrawn[row - 1] &&
+           std::equal(m, m + screen.width(), s.model.begin() + (row - 1) * Cols, looksSame);
+}
+
+void repeat(std::string& out, const std::string& s, int n) {
+    for (int i = 0; i < n; ++i) out += s;
+}
+
+void FrameWriter::eraseAll() {
+    const vt::Terminal::Fixed& f = t_.fixed();
+    if (f.clear.empty() && f.ed.empty()) {
+        s_.cells.fill(Drawn{});
+        s_.rowDrawn.fill(false);
+        s_.valid = true;
+        return;
+    }
+    blackBackground();
+    std::string below;
+    if (!f.ed.empty()) below = moveText(1, 1) + f.ed;
+    if (f.ed.empty() || (!f.clear.empty() && f.clear.size() <= below.size())) {
+        out_ += f.clear;
+    } else {
+        out_ += below;
+    }
+    s_.curRow = s_.curCol = 1;
+    s_.cells.fill(erasedDrawn(t_, cellCols_));
+    s_.rowDrawn.fill(false);
+    s_.valid = true;
+}
+
+void FrameWriter::scrollInRegion(int n) {
+    const vt::Terminal::Fixed& f = t_.fixed();
+    blackBackground();
+    out_ += t_.csr(1, ScrollRows);
+    s_.curRow = s_.curCol = 0;  // where csr leaves the cursor is not defined
+    // The scroll controls act at the region's edge.
+    const int k = n > 0 ? n : -n;
+    moveTo(n > 0 ? ScrollRows : 1, 1);
+    const std::string& one = n > 0 ? f.ind : f.ri;
+    const std::string many = n > 0 ? t_.indn(k) : t_.rin(k);
+    if (many.empty() || (!one.empty() && one.size() * static_cast<std::size_t>(k) <= many.size())) {
+        repeat(out_, one, k);
+    } else {
+        out_ += many;
+    }
+    out_ += t_.csr(1, termRows_);
+    s_.curRow = s_.curCol = 0;
+    shifted(n);
+}
+
+void FrameWriter::scrollByLines(int n) {
+    blackBackground();
+    const int k = n > 0 ? n : -n;
+    editLines(n > 0 ? 1 : Rows - k, k, t_.dl(k), t_.fixed().dl1);
+    editLines(n > 0 ? Rows - k : 1, k, t_.il(k), t_.fixed().il1);
+    shifted(n);
+}
+
+void FrameWriter::drawChangedRows(bool byColour) {
+    int lastInkRow = 0;
+    std::vector<int> rows;
+    for (int row = 1; row <= Rows; ++row) {
+        const Cell* m = screen_.rowCells(row);
+        if (std::any_of(m, m + width_, [](const Cell& c) { return !blankCode(c.ch); })) lastInkRow = row;
+        if (!sameRow(s_, screen_, row)) rows.push_back(row);
+    }
+    if (byColour) {
+        const std::vector<std::uint8_t> order = colourOrder(rows);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            for (int row : rows) drawRow(row, row >= lastInkRow, order[i], i == 0);
+    }
+    for (int row : rows) {
+        if (!byColour) drawRow(row, row >= lastInkRow, AnyColour, true);
+        const Cell* m = screen_.rowCells(row);
+        std::copy(m, m + width_, s_.model.begin() + (row - 1) * Cols);
+        s_.rowDrawn[row - 1] = true;
+    }
+    s_.width = width_;
+}
+
+// The colours of the cells to write in these rows, the one in force first,
+// then as they come; at least one.
+std::vector<std::uint8_t> FrameWriter::colourOrder(const std::vector<int>& rows) const {
+    std::vector<std::uint8_t> order;
+    for (int row : rows) {
+        for (int col = 1; col <= width_; ++col) {
+            const Drawn d = wanted(t_, screen_.cell(row, col), cellCols_);
+            if (d.fg == NoColour || shown(row, col) == d) continue;
+            if (std::find(order.begin(), order.end(), d.fg) == order.end()) order.push_back(d.fg);
+        }
+    }
+    const auto inForce = std::find(order.begin(), order.end(), s_.sgrFg);
+    if (inForce != order.end()) std::rotate(order.begin(), inForce, inForce + 1);
+    if (order.empty()) order.push_back(NoColour);
+    return order;
+}
+
+bool FrameWriter::manyColours() const {
+    std::vector<int> rows;
+    for (int row = 1; row <= Rows; ++row)
+        if (!sameRow(s_, screen_, row)) rows.push_back(row);
+    return colourOrder(rows).size() >= 2;
+}
+
+void FrameWriter::placeCursor() { moveTo(screen_.cursorRow(), (screen_.cursorCol() - 1) * cellCols_ + 1); }
+
+void FrameWriter::shifted(int n) {
+    shiftRows(s_.cells, n, erasedDrawn(t_, cellCols_));
+    shiftRows(s_.model, n, Cell{});
+    scrolledRowsDrawn(s_, n);
+}
+
+// k lines deleted (or inserted) at row: the one control with its count, or
+// the one-line control k times, whichever is shorter.
+void FrameWriter::editLines(int row, int k, const std::string& many, const std::string& one) {
+    moveTo(row, 1);
+    if (many.empty() || one.size() * static_cast<std::size_t>(k) < many.size())
+        repeat(out_, one, k);
+    else
+        out_ += many;
+    s_.curCol = 0;  // some terminals keep the column, some go to the first
+}
+
+// Attributes off and a black background.
+void FrameWriter::resetPen() {
+    out_ += t_.fixed().sgr0;
+    if (t_.colours() > 0) out_ += t_.setab(0);
+    s_.sgrFg = Shown::SgrBlank;
+    encoder_.attributesReset(s_.g0);
+}
+
+// Erases and blanks take the current background: make sure it is black.
+void FrameWriter::blackBackground() {
+    if (s_.sgrFg == Shown::SgrUnknown) resetPen();
+}
+
+void FrameWriter::setColour(std::uint8_t fg) {
+    blackBackground();
+    if (fg == NoColour || s_.sgrFg == fg) return;
+    const int colours = t_.colours();
+    if (colours >= 16) {
+        out_ += t_.setaf(ansiColour(fg));
+    } else if (colours > 0) {
+        // Bright colours as bold, which only sgr0 ends.
+        const bool wasBold = s_.sgrFg >= 8, bold = fg >= 8;
+        if (wasBold && !bold) resetPen();
+        if (bold && !wasBold) out_ += t_.fixed().bold;
+        if (s_.sgrFg < 0 || (s_.sgrFg & 7) != (fg & 7)) out_ += t_.setaf(ansiColour(fg & 7));
+    }
+    s_.sgrFg = fg;
+}
+
+}  // namespace plat::detail
