@@ -185,7 +185,8 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
             prepare(w);
             if (byColour && !w.manyColours()) return;
             w.drawChangedRows(byColour);
-            if (screen.cursorVisible()) w.placeCursor();
+            // A cursor that cannot be hidden stands where the model's is.
+            if (screen.cursorVisible() || terminal_.fixed().civis.empty()) w.placeCursor();
             if (!have || o.size() < best.size()) {
                 best = std::move(o);
                 bestState = s;
