@@ -92,6 +92,7 @@ private:
     bool eraseToEnd(int row, int col, bool blankBelow, const std::array<Drawn, Cols>& want);
     int eraseRun(int row, int col, int lastInk, const std::array<Drawn, Cols>& want);
     void writeCell(int row, int col, const Drawn& d);
+    bool insertIntoLastColumn(int row, int col, const Drawn& d);
     void markErased(int row, int col, bool below);
     bool inkBelow(int row) const;
     std::string erase(const std::string& control) const { return erasesBlack(t_) ? control : std::string(); }

@@ -86,6 +86,7 @@ int FrameWriter::eraseRun(int row, int col, int lastInk, const std::array<Drawn,
 void FrameWriter::writeCell(int row, int col, const Drawn& d) {
     const int tcol = (col - 1) * cellCols_ + 1;
     const bool last = unwritable(row, tcol);
+    if (last && insertIntoLastColumn(row, col, d)) return;
     if (last && cellCols_ == 1) {
         shown(row, col) = d;  // left as it is: the terminal cannot show it
         return;
@@ -96,6 +97,40 @@ void FrameWriter::writeCell(int row, int col, const Drawn& d) {
     if (cellCols_ == 2 && !last) encoder_.append(out_, d.right, s_.g0);
     shown(row, col) = d;
     afterText(tcol + (last ? 0 : cellCols_ - 1));
+}
+
+// The last column of a terminal that would scroll on it, reached from the
+// column before: its glyph written there, pushed into the last column by a
+// blank inserted before it, and the glyph of the column before written
+// again. Neither write is in the last column, so nothing wraps; a terminal
+// that ignores the insert shows the column before right and the last one as
+// it was. False where the column before is not known or there is no insert.
+bool FrameWriter::insertIntoLastColumn(int row, int col, const Drawn& d) {
+    if (t_.fixed().ich1.empty()) return false;
+    Drawn before, lastGlyph;
+    if (cellCols_ == 2) {
+        before = Drawn{d.left, 0, d.fg};
+        lastGlyph = Drawn{d.right, 0, d.fg};
+    } else {
+        before = shown(row, col - 1);
+        lastGlyph = d;
+    }
+    if (before.left == 0) return false;
+    // A blank in the terminal's own background is written as a black one.
+    if (before.fg == Drawn::OwnBackground) before = blankDrawn(1);
+    const int tcol = Cols - 1;
+    moveTo(row, tcol);
+    setColour(lastGlyph.fg);
+    encoder_.append(out_, lastGlyph.left, s_.g0);
+    s_.curCol = Cols;
+    moveTo(row, tcol);
+    out_ += t_.fixed().ich1;
+    setColour(before.fg);
+    encoder_.append(out_, before.left, s_.g0);
+    s_.curCol = Cols;
+    if (cellCols_ == 1) shown(row, col - 1) = before;
+    shown(row, col) = d;
+    return true;
 }
 
 // Blank from (row, col) to the end of the row, and of the rows below when

@@ -61,7 +61,7 @@ const PlainCap plainSet[] = {
     {"cup", "\x1b[%i%p1%d;%p2%dH"}, {"home", "\x1b[H"}, {"ed", "\x1b[J"},   {"el", "\x1b[K"},
     {"clear", "\x1b[H\x1b[J"},      {"cr", "\r"},       {"cud1", "\n"},      {"sgr0", "\x1b[0m"},
     {"bold", "\x1b[1m"},            {"setaf", "\x1b[3%p1%dm"},               {"setab", "\x1b[4%p1%dm"},
-    {"bel", "\a"},
+    {"bel", "\a"},                  {"ich1", "\x1b[@"},
 };
 
 }  // namespace
@@ -115,6 +115,7 @@ Terminal Terminal::describe(const char* term) {
     f.ri = fixed("ri");
     f.il1 = fixed("il1");
     f.dl1 = fixed("dl1");
+    f.ich1 = fixed("ich1");
     f.bel = fixed("bel");
     // An ind that is LF moves a line down where it does not scroll, as LF
     // does on every terminal: a shorter cud1 than some entries give (putty's
@@ -169,6 +170,7 @@ Terminal Terminal::plain() {
         else if (cap == "setaf") d.setaf = v;
         else if (cap == "setab") d.setab = v;
         else if (cap == "bel") d.fixed.bel = v;
+        else if (cap == "ich1") d.fixed.ich1 = v;
     }
     d.colours = 8;
     d.am = true;
@@ -247,7 +249,7 @@ std::vector<std::string> Terminal::everyControl() const {
     const Fixed& f = d.fixed;
     std::vector<std::string> all = {f.clear, f.ed,    f.el,    f.home,  f.cr,    f.lf,   f.bs,    f.cuf1,
                                     f.cuu1,  f.sgr0,  f.bold,  f.civis, f.cnorm, f.smam, f.rmam,  f.smacs,
-                                    f.rmacs, f.enacs, f.ind,   f.ri,    f.il1,   f.dl1,  f.bel};
+                                    f.rmacs, f.enacs, f.ind,   f.ri,    f.il1,   f.dl1,  f.bel, f.ich1};
     for (int r = 1; r <= Rows; ++r) {
         for (int c = 1; c <= Cols; ++c) all.push_back(cup(r, c));
         all.push_back(vpa(r));
@@ -283,6 +285,7 @@ Terminal Terminal::without(std::initializer_list<std::string_view> caps) const {
         else if (cap == "bce") d.bce = false;
         else if (cap == "rmam") d.fixed.rmam.clear();
         else if (cap == "xenl") d.xenl = false;
+        else if (cap == "ich1") d.fixed.ich1.clear();
     }
     for (auto* table : {&d.cupTable, &d.cufTable, &d.cubTable, &d.cudTable, &d.cuuTable, &d.hpaTable, &d.vpaTable,
                         &d.echTable, &d.setafTable})

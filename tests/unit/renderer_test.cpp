@@ -502,35 +502,57 @@ TEST(Renderer, ColoursAreChangedAFewTimesNotOncePerRun) {
 }
 
 // The last cell of the last row: written where autowrap is off (rmam) or
-// waits at the margin (xenl), never where writing it would scroll the screen
-// (the plain set: autowrap on, no xenl); in 40 columns its left half still is.
-TEST(Renderer, TheLastCellIsWrittenOnlyWhereItCannotScroll) {
+// waits at the margin (xenl); where writing it would scroll the screen (the
+// plain set: autowrap on, no xenl) it is written in the column before and
+// pushed into the last by an inserted blank, so that it is black even where
+// erases leave the terminal's own background. A terminal that ignores the
+// insert (the filter drops it) keeps the column before right and the screen
+// where it was; a terminal without an insert leaves the last cell alone.
+TEST(Renderer, TheLastCellIsPaintedWithoutScrolling) {
     const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    const plat::vt::Terminal noInsert = plain.without({"ich1"});
     struct Case {
-        const plat::vt::Terminal& terminal;
+        const char* what;
+        const plat::vt::Terminal& terminal;  // what the renderer draws in
+        const plat::vt::Terminal& honoured;  // what the terminal acts on
         int width;
-        bool written;
+        bool painted;  // the last cell shows its glyph on black
     } cases[] = {
-        {xterm(), 80, true},
-        {testing_support::terminalNamed("screen"), 80, true},  // no rmam, xenl
-        {plain, 80, false},
-        {plain, 40, false},
+        {"xterm", xterm(), xterm(), 80, true},
+        {"screen", testing_support::terminalNamed("screen"), testing_support::terminalNamed("screen"), 80, true},
+        {"plain set", plain, plain, 80, true},
+        {"plain set", plain, plain, 40, true},
+        {"plain set, insert ignored", plain, noInsert, 80, false},
+        {"plain set, insert ignored", plain, noInsert, 40, false},
+        {"no insert", noInsert, noInsert, 80, false},
+        {"no insert", noInsert, noInsert, 40, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.terminal.name().empty() ? "plain" : c.terminal.name()) + " at " + std::to_string(c.width));
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.width));
         TextScreen s(c.width);
         s.setCursorVisible(false);
+        s.setColour(10);
+        s.write("TOP");
+        s.setColour(14);
         s.locate(25, c.width - 1);
         s.write("YZ");
         Renderer r;
         r.setTerminal(c.terminal);
-        r.screenErased();
-        const std::string out = frame(r, s);
-        EXPECT_NE(out.find('Y'), std::string::npos) << out;
-        EXPECT_EQ(out.find('Z') != std::string::npos, c.written || c.width == 40) << out;
-        if (c.width == 40 && !c.written) {
-            // Z's right half, a blank, is what would go in the last column.
-            EXPECT_EQ(out.substr(out.find('Z') + 1).find(' '), std::string::npos) << out;
+        testing_support::ControlFilter filter(c.honoured);
+        Emulator e({.whiteBackground = true, .terminal = &c.honoured});
+        e.feed(filter.pass(frame(r, s)));
+        EXPECT_EQ(e.ch(1, 1), U'T');  // nothing scrolled
+        const int beforeLast = c.width == 80 ? 79 : 77;
+        EXPECT_EQ(e.ch(25, beforeLast), U'Y');
+        EXPECT_TRUE(e.bgIsBlack(25, beforeLast));
+        if (c.width == 40) {
+            EXPECT_EQ(e.ch(25, 79), U'Z');
+            EXPECT_TRUE(e.bgIsBlack(25, 79));
         }
+        EXPECT_EQ(e.bgIsBlack(25, 80), c.painted);
+        if (c.painted && c.width == 80) {
+            EXPECT_EQ(e.ch(25, 80), U'Z');
+        }
+        EXPECT_EQ(frame(r, s), "");  // and not painted again
     }
 }
