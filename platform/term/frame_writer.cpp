@@ -19,28 +19,6 @@ std::uint8_t shownColour(const vt::Terminal& t, std::uint8_t fg) {
     return fg;
 }
 
-// Rows 1-24 of a row-major table moved up n rows (down for n < 0), `fill`
-// coming in.
-template <class T>
-void shiftRows(std::array<T, Rows * Cols>& a, int n, const T& fill) {
-    std::array<T, Rows * Cols> was = a;
-    for (int r = 0; r < ScrollRows; ++r) {
-        const int from = r + n;
-        for (int c = 0; c < Cols; ++c)
-            a[r * Cols + c] = from >= 0 && from < ScrollRows ? was[from * Cols + c] : fill;
-    }
-}
-
-// Rows 1-24 scrolled by n: the rows that come in are blank, not drawn from
-// the model.
-void scrolledRowsDrawn(Shown& s, int n) {
-    std::array<bool, Rows> drawn = s.rowDrawn;
-    for (int r = 0; r < ScrollRows; ++r) {
-        const int from = r + n;
-        s.rowDrawn[r] = from >= 0 && from < ScrollRows && drawn[from];
-    }
-}
-
 }  // namespace
 
 Drawn blankDrawn(int cellCols) { return Drawn{U' ', cellCols == 2 ? U' ' : 0, NoColour}; }
@@ -90,14 +68,14 @@ void FrameWriter::eraseAll() {
     s_.valid = true;
 }
 
-void FrameWriter::scrollInRegion(int n) {
+void FrameWriter::scrollInRegion(const RowShift& shift) {
     const vt::Terminal::Fixed& f = t_.fixed();
     blackBackground();
-    out_ += t_.csr(1, ScrollRows);
+    out_ += t_.csr(shift.top, shift.bottom);
     s_.curRow = s_.curCol = 0;  // where csr leaves the cursor is not defined
     // The scroll controls act at the region's edge.
-    const int k = n > 0 ? n : -n;
-    moveTo(n > 0 ? ScrollRows : 1, 1);
+    const int n = shift.n, k = n > 0 ? n : -n;
+    moveTo(n > 0 ? shift.bottom : shift.top, 1);
     const std::string& one = n > 0 ? f.ind : f.ri;
     const std::string many = n > 0 ? t_.indn(k) : t_.rin(k);
     if (many.empty() || (!one.empty() && one.size() * static_cast<std::size_t>(k) <= many.size())) {
@@ -107,15 +85,16 @@ void FrameWriter::scrollInRegion(int n) {
     }
     out_ += t_.csr(1, termRows_);
     s_.curRow = s_.curCol = 0;
-    shifted(n);
+    shifted(shift);
 }
 
-void FrameWriter::scrollByLines(int n) {
+void FrameWriter::scrollByLines(const RowShift& shift) {
     blackBackground();
-    const int k = n > 0 ? n : -n;
-    editLines(n > 0 ? 1 : Rows - k, k, t_.dl(k), t_.fixed().dl1);
-    editLines(n > 0 ? Rows - k : 1, k, t_.il(k), t_.fixed().il1);
-    shifted(n);
+    const int n = shift.n, k = n > 0 ? n : -n;
+    const int nearEnd = shift.bottom - k + 1;
+    editLines(n > 0 ? shift.top : nearEnd, k, t_.dl(k), t_.fixed().dl1);
+    editLines(n > 0 ? nearEnd : shift.top, k, t_.il(k), t_.fixed().il1);
+    shifted(shift);
 }
 
 void FrameWriter::drawChangedRows(bool byColour) {
@@ -166,10 +145,14 @@ bool FrameWriter::manyColours() const {
 
 void FrameWriter::placeCursor() { moveTo(screen_.cursorRow(), (screen_.cursorCol() - 1) * cellCols_ + 1); }
 
-void FrameWriter::shifted(int n) {
-    shiftRows(s_.cells, n, erasedDrawn(t_, cellCols_));
-    shiftRows(s_.model, n, Cell{});
-    scrolledRowsDrawn(s_, n);
+void FrameWriter::shifted(const RowShift& shift) {
+    shiftRows(s_.cells, shift, Cols, erasedDrawn(t_, cellCols_));
+    shiftRows(s_.model, shift, Cols, Cell{});
+    const std::array<bool, Rows> drawn = s_.rowDrawn;
+    for (int r = shift.top; r <= shift.bottom; ++r) {
+        const int from = r + shift.n;
+        s_.rowDrawn[r - 1] = from >= shift.top && from <= shift.bottom && drawn[from - 1];
+    }
 }
 
 // k lines deleted (or inserted) at row: the one control with its count, or

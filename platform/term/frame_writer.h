@@ -14,6 +14,7 @@
 #include "term/renderer.h"
 #include "term/screen.h"
 #include "term/vt.h"
+#include "row_shift.h"
 
 namespace plat::detail {
 
@@ -51,12 +52,12 @@ public:
     // Everything blank: the cheaper of clear and an erase below home; with
     // neither, nothing on the terminal is known.
     void eraseAll();
-    // Rows 1-24 move up n rows (down for n < 0) inside the scroll region,
-    // the region set back to the whole terminal after.
-    void scrollInRegion(int n);
-    // The same by lines deleted above and inserted below (or the other way
-    // round), so that row 25 ends where it was.
-    void scrollByLines(int n);
+    // The band of rows shifted inside a scroll region over it, the region
+    // set back to the whole terminal after.
+    void scrollInRegion(const RowShift& shift);
+    // The same by lines deleted and inserted at the band's edges, so that
+    // the rows below it end where they were.
+    void scrollByLines(const RowShift& shift);
     // The rows whose model changed, drawn row by row, or with `byColour` one
     // colour at a time (blanks and erases with the first), which takes a
     // change of colour per colour instead of one per run of it.
@@ -72,7 +73,7 @@ private:
 
     // The frame's moves (frame_writer.cpp).
     std::vector<std::uint8_t> colourOrder(const std::vector<int>& rows) const;
-    void shifted(int n);
+    void shifted(const RowShift& shift);
     void editLines(int row, int k, const std::string& many, const std::string& one);
 
     // The pen (frame_writer.cpp).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame_writer.h"
+#include "row_shift.h"
 #include "term/too_small_notice.h"
 #include "term/vt.h"
 
@@ -18,17 +19,6 @@ namespace plat {
 using namespace detail;
 
 namespace {
-
-// Whether the terminal can move rows 1-24 by n rows (up; down for n < 0):
-// inside a scroll region, or by deleting and inserting lines.
-bool canScrollInRegion(const vt::Terminal& t, int n) {
-    if (t.csr(1, ScrollRows).empty()) return false;
-    return n > 0 ? !(t.indn(n).empty() && t.fixed().ind.empty()) : !(t.rin(-n).empty() && t.fixed().ri.empty());
-}
-bool canScrollByLines(const vt::Terminal& t, int n) {
-    const int k = n > 0 ? n : -n;
-    return !(t.dl(k).empty() && t.fixed().dl1.empty()) && !(t.il(k).empty() && t.fixed().il1.empty());
-}
 
 // What the terminal shows, in the cells of another width: a 40-column cell
 // is two terminal columns, each a cell of 80; two of those make a cell of 40
@@ -64,40 +54,6 @@ void changeWidth(Shown& s, int from, int to) {
         }
     }
     s.rowDrawn.fill(false);
-}
-
-// The shift of rows 1-24 that would leave the most rows of text in place:
-// from the model's scroll count, or (as after a redraw of a scrolled screen)
-// found by matching rows. 0 when none helps.
-int bestShift(const Shown& s, const TextScreen& screen, std::uint64_t modelScrolls) {
-    auto matches = [&](int n) {
-        int count = 0;
-        for (int r = 1; r <= ScrollRows; ++r) {
-            const int from = r + n;
-            if (from < 1 || from > ScrollRows || !s.rowDrawn[from - 1]) continue;
-            const Cell* m = screen.rowCells(r);
-            if (std::all_of(m, m + screen.width(), [](const Cell& c) { return blankCode(c.ch); })) continue;
-            count += std::equal(m, m + screen.width(), s.model.begin() + (from - 1) * Cols, looksSame) ? 1 : 0;
-        }
-        return count;
-    };
-    int best = 0, most = matches(0);
-    if (modelScrolls >= 1 && modelScrolls < static_cast<std::uint64_t>(ScrollRows)) {
-        const int n = static_cast<int>(modelScrolls);
-        if (matches(n) > most) {
-            best = n;
-            most = matches(n);
-        }
-    }
-    for (int n = -(ScrollRows - 1); n < ScrollRows; ++n) {
-        if (n == 0 || n == best) continue;
-        const int m = matches(n);
-        if (m > most) {
-            best = n;
-            most = m;
-        }
-    }
-    return best;
 }
 
 }  // namespace
@@ -201,9 +157,13 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         int changed = 0;
         for (int row = 1; row <= Rows; ++row) changed += sameRow(shown_, screen, row) ? 0 : 1;
         if (changed >= 2) {
-            if (const int n = bestShift(shown_, screen, moved); n != 0) {
-                if (canScrollInRegion(terminal_, n)) attempt([n](FrameWriter& w) { w.scrollInRegion(n); });
-                if (canScrollByLines(terminal_, n)) attempt([n](FrameWriter& w) { w.scrollByLines(n); });
+            const RowShift whole = bestWholeShift(shown_, screen, moved), band = bestBandShift(shown_, screen);
+            std::vector<RowShift> shifts;
+            for (const RowShift& shift : {whole, band})
+                if (shift.n != 0 && std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) shifts.push_back(shift);
+            for (const RowShift& shift : shifts) {
+                if (canShiftInRegion(terminal_, shift)) attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift); });
+                if (canShiftByLines(terminal_, shift)) attempt([&shift](FrameWriter& w) { w.scrollByLines(shift); });
             }
             attempt([](FrameWriter& w) { w.eraseAll(); });
         }

@@ -556,3 +556,60 @@ TEST(Renderer, TheLastCellIsPaintedWithoutScrolling) {
         EXPECT_EQ(frame(r, s), "");  // and not painted again
     }
 }
+
+// A line inserted inside rows 1-24 pushes a band of rows down (rows 7-16 one
+// row lower, rows 17-24 where they were): the band is moved on the terminal,
+// in a scroll region over it or by a line deleted below it and one inserted
+// above, and only the new line is written; where the entry has neither, what
+// changed is drawn again.
+TEST(Renderer, ABandOfRowsIsMovedWhereTheEntryCanMoveIt) {
+    const std::string inserted = "INSERTED";
+    auto band = [](TextScreen& s, bool pushed) {
+        s.clear();
+        s.setCursorVisible(false);
+        s.setColour(14);
+        for (int r = 1; r <= 24; ++r) {
+            const int line = pushed && r >= 7 && r <= 16 ? r - 1 : r;
+            if (pushed && r == 7) continue;
+            s.locate(r, 1);
+            s.write("line " + std::to_string(line) + " of the band and some text to move");
+        }
+    };
+    std::vector<const plat::vt::Terminal*> terminals;
+    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
+    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    terminals.push_back(&plain);
+    for (const plat::vt::Terminal* t : terminals) {
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        const plat::vt::Terminal::Fixed& f = t->fixed();
+        // What moving the band costs in the entry's own controls.
+        std::size_t move = std::string::npos;
+        if (!t->csr(7, 16).empty() && !(f.ri.empty() && t->rin(1).empty()))
+            move = t->csr(7, 16).size() + t->cup(7, 1).size() + std::min(f.ri.empty() ? 99 : f.ri.size(), t->rin(1).empty() ? 99 : t->rin(1).size()) + t->csr(1, 25).size();
+        if (!(t->dl(1).empty() && f.dl1.empty()) && !(t->il(1).empty() && f.il1.empty())) {
+            const auto one = [](const std::string& a, const std::string& b) { return a.empty() ? b.size() : b.empty() ? a.size() : std::min(a.size(), b.size()); };
+            move = std::min(move, t->cup(16, 1).size() + one(t->dl(1), f.dl1) + t->cup(7, 1).size() + one(t->il(1), f.il1));
+        }
+        TextScreen s;
+        band(s, false);
+        Renderer r;
+        r.setTerminal(*t);
+        testing_support::ControlFilter filter(*t);
+        Emulator e({.whiteBackground = true, .terminal = t});
+        e.feed(filter.pass(frame(r, s)));
+        band(s, true);
+        s.setColour(14);
+        s.locate(7, 1);
+        s.write(inserted);
+        const std::string out = frame(r, s);
+        e.feed(filter.pass(out));
+        expectShown(s, e);
+        if (move == std::string::npos) continue;  // drawn again, as checked above
+        // The move, the new line where the move left the cursor (at most an
+        // absolute move away) in the colour the first frame left, and where
+        // the inserted line is not black, the rest of it in black blanks.
+        const std::size_t blanks = t->bce() || t->colours() == 0 ? 0 : 80 - inserted.size();
+        EXPECT_LE(out.size(), move + t->cup(7, 1).size() + inserted.size() + blanks)
+            << testing_support::printable(out);
+    }
+}
