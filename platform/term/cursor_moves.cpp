@@ -81,9 +81,28 @@ std::string FrameWriter::moveText(int row, int col) const {
 }
 
 void FrameWriter::moveTo(int row, int col) {
-    out_ += moveText(row, col);
+    const std::string move = moveText(row, col);
+    if (!move.empty()) s_.wrapRow = 0;  // every move ends a waiting wrap
+    out_ += move;
     s_.curRow = row;
     s_.curCol = col;
+}
+
+void FrameWriter::moveToWrite(int row, int tcol) {
+    // A waiting wrap takes the glyph to the start of the row below.
+    if (s_.wrapRow != 0 && row == s_.wrapRow + 1 && tcol == 1) {
+        s_.curRow = row;
+        s_.curCol = 1;
+        return;
+    }
+    moveTo(row, tcol);
+}
+
+void FrameWriter::placeCursor() {
+    const int row = screen_.cursorRow(), col = (screen_.cursorCol() - 1) * cellCols_ + 1;
+    // After a waiting wrap the cursor shows in the last column of its row.
+    if (s_.wrapRow == row && s_.curRow == row && col + cellCols_ - 1 == Cols) return;
+    moveTo(row, col);
 }
 
 // What moving n columns right to col costs at least.
@@ -96,12 +115,21 @@ std::size_t FrameWriter::forwardCost(int n, int col) const {
 
 // Where the cursor is after text that ended in column `end`.
 void FrameWriter::afterText(int end) {
+    s_.wrapRow = 0;
     if (end < Cols) {
         s_.curCol = end + 1;
-    } else if (t_.wrapsAlways() && !t_.wrapWaits()) {
-        s_.curRow = s_.curCol = 0;  // wrapped to the next row
+    } else if (!t_.wrapsAlways()) {
+        s_.curCol = Cols;  // autowrap off: the cursor stays in the last column
+    } else if (!t_.wrapWaits()) {
+        // Wrapped at once to the start of the next row (the last row's last
+        // cell is never written so).
+        s_.curRow = s_.curRow < Rows ? s_.curRow + 1 : 0;
+        s_.curCol = s_.curRow == 0 ? 0 : 1;
     } else {
-        s_.curCol = 0;  // at the margin: only a return or an absolute move is sure
+        // At the margin, the wrap waiting: only a return or an absolute move
+        // is sure, or a glyph at the start of the next row.
+        s_.wrapRow = s_.curRow < Rows ? s_.curRow : 0;
+        s_.curCol = 0;
     }
 }
 

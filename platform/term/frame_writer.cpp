@@ -63,6 +63,7 @@ void FrameWriter::eraseAll() {
         out_ += below;
     }
     s_.curRow = s_.curCol = 1;
+    s_.wrapRow = 0;
     s_.cells.fill(erasedDrawn(t_, cellCols_));
     s_.rowDrawn.fill(false);
     s_.valid = true;
@@ -72,7 +73,7 @@ void FrameWriter::scrollInRegion(const RowShift& shift) {
     const vt::Terminal::Fixed& f = t_.fixed();
     blackBackground();
     out_ += t_.csr(shift.top, shift.bottom);
-    s_.curRow = s_.curCol = 0;  // where csr leaves the cursor is not defined
+    s_.curRow = s_.curCol = s_.wrapRow = 0;  // where csr leaves the cursor is not defined
     // The scroll controls act at the region's edge.
     const int n = shift.n, k = n > 0 ? n : -n;
     moveTo(n > 0 ? shift.bottom : shift.top, 1);
@@ -132,8 +133,22 @@ std::vector<std::uint8_t> FrameWriter::colourOrder(const std::vector<int>& rows)
     }
     const auto inForce = std::find(order.begin(), order.end(), s_.sgrFg);
     if (inForce != order.end()) std::rotate(order.begin(), inForce, inForce + 1);
+    // The colour the next typed text takes goes last, so that the pen is
+    // left in it, unless it is the one in force.
+    if (screen_.cursorVisible() && order.size() >= 2) {
+        const auto typed = std::find(order.begin() + 1, order.end(), typingColour());
+        if (typed != order.end()) std::rotate(typed, typed + 1, order.end());
+    }
     if (order.empty()) order.push_back(NoColour);
     return order;
+}
+
+std::uint8_t FrameWriter::typingColour() const {
+    return wanted(t_, Cell{'x', static_cast<std::uint8_t>(screen_.colour())}, cellCols_).fg;
+}
+
+void FrameWriter::penForTyping() {
+    if (screen_.cursorVisible()) setColour(typingColour());
 }
 
 bool FrameWriter::manyColours() const {
@@ -142,8 +157,6 @@ bool FrameWriter::manyColours() const {
         if (!sameRow(s_, screen_, row)) rows.push_back(row);
     return colourOrder(rows).size() >= 2;
 }
-
-void FrameWriter::placeCursor() { moveTo(screen_.cursorRow(), (screen_.cursorCol() - 1) * cellCols_ + 1); }
 
 void FrameWriter::shifted(const RowShift& shift) {
     shiftRows(s_.cells, shift, Cols, erasedDrawn(t_, cellCols_));

@@ -66,6 +66,9 @@ public:
     // colours or more to write.
     bool manyColours() const;
     void placeCursor();
+    // Where the cursor waits for text, the pen in the colour the text will
+    // take, so that an echoed key is the key alone.
+    void penForTyping();
 
 private:
     Drawn& shown(int row, int col) { return s_.cells[(row - 1) * Cols + (col - 1)]; }
@@ -73,6 +76,7 @@ private:
 
     // The frame's moves (frame_writer.cpp).
     std::vector<std::uint8_t> colourOrder(const std::vector<int>& rows) const;
+    std::uint8_t typingColour() const;
     void shifted(const RowShift& shift);
     void editLines(int row, int k, const std::string& many, const std::string& one);
 
@@ -85,6 +89,8 @@ private:
     std::string gapText(int row, int col) const;
     std::string moveText(int row, int col) const;
     void moveTo(int row, int col);
+    // The move before a glyph, which a waiting wrap may make.
+    void moveToWrite(int row, int tcol);
     std::size_t forwardCost(int n, int col) const;
     void afterText(int end);
 

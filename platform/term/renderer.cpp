@@ -72,7 +72,7 @@ void Renderer::setTerminal(const vt::Terminal& terminal) {
 void Renderer::invalidate() {
     noticeShown_ = false;  // nor the notice, if it was up
     shown_.valid = false;
-    shown_.curRow = shown_.curCol = 0;
+    shown_.curRow = shown_.curCol = shown_.wrapRow = 0;
     shown_.sgrFg = Shown::SgrUnknown;
     shown_.g0 = G0Set::Unknown;
     shownCursor_ = Cursor::Unknown;
@@ -143,6 +143,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
             w.drawChangedRows(byColour);
             // A cursor that cannot be hidden stands where the model's is.
             if (screen.cursorVisible() || terminal_.fixed().civis.empty()) w.placeCursor();
+            w.penForTyping();
             if (!have || o.size() < best.size()) {
                 best = std::move(o);
                 bestState = s;

@@ -91,7 +91,7 @@ void FrameWriter::writeCell(int row, int col, const Drawn& d) {
         shown(row, col) = d;  // left as it is: the terminal cannot show it
         return;
     }
-    moveTo(row, tcol);
+    moveToWrite(row, tcol);
     setColour(d.fg);
     encoder_.append(out_, d.left, s_.g0);
     if (cellCols_ == 2 && !last) encoder_.append(out_, d.right, s_.g0);

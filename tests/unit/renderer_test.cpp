@@ -613,3 +613,44 @@ TEST(Renderer, ABandOfRowsIsMovedWhereTheEntryCanMoveIt) {
             << testing_support::printable(out);
     }
 }
+
+// A reply typed on a prompt drawn after text in other colours, to the last
+// column and on to the next row: each key costs the key alone, where the
+// frame before left the pen in the reply's colour and the cursor where the
+// terminal's wrap puts it; only where the wrap does not wait (the plain set)
+// the cursor is put back in the last column, where the model's stands.
+TEST(Renderer, KeysTypedToTheLastColumnAndPastItCostTheKeyAlone) {
+    std::vector<const plat::vt::Terminal*> terminals;
+    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
+    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    terminals.push_back(&plain);
+    for (const plat::vt::Terminal* t : terminals) {
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        const plat::vt::Terminal::Fixed& f = t->fixed();
+        TextScreen s;
+        writeRows(s, 1, 10, 10, "text of row ");
+        s.setColour(12);
+        s.locate(11, 1);
+        s.write(std::string(80, '='));
+        s.setColour(11);
+        s.locate(12, 1);
+        s.write("? ");
+        Renderer r;
+        r.setTerminal(*t);
+        testing_support::ControlFilter filter(*t);
+        Emulator e({.whiteBackground = true, .terminal = t});
+        e.feed(filter.pass(frame(r, s)));
+        const bool wrapsAtOnce = t->wrapsAlways() && !t->wrapWaits();
+        const std::size_t toNextRow = std::min(f.cr.size() + f.lf.size(), t->cup(13, 1).size());
+        for (int col = 3; col <= 82; ++col) {
+            s.put('o');
+            const std::string out = frame(r, s);
+            e.feed(filter.pass(out));
+            expectShown(s, e);
+            std::size_t most = 1;
+            if (col == 80 && wrapsAtOnce) most = 1 + t->cup(12, 80).size();
+            if (col == 81 && !(t->wrapsAlways() && t->wrapWaits())) most = 1 + toNextRow;
+            EXPECT_LE(out.size(), most) << "column " << col << ": " << testing_support::printable(out);
+        }
+    }
+}
