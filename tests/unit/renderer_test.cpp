@@ -39,6 +39,15 @@ std::string frame(Renderer& r, const TextScreen& s) {
     return out;
 }
 
+// Every terminal tried, and the plain set.
+std::vector<const plat::vt::Terminal*> everyTerminal() {
+    static const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    std::vector<const plat::vt::Terminal*> terminals;
+    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
+    terminals.push_back(&plain);
+    return terminals;
+}
+
 }  // namespace
 
 TEST(Renderer, DosColoursMapToAnsiWithRedAndBlueSwapped) {
@@ -440,12 +449,8 @@ TEST(Renderer, ScrolledRowsAreMovedOnTheTerminalNotDrawnAgain) {
 // no bce: random screens, scrolls, width changes and lost contents arrive
 // cell for cell, in the controls of the entry alone.
 TEST(Renderer, RandomScreensArriveOnEveryTerminalInItsOwnControls) {
-    std::vector<const plat::vt::Terminal*> terminals;
-    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
-    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
-    terminals.push_back(&plain);
     std::mt19937 rng(5);
-    for (const plat::vt::Terminal* t : terminals) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
         SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
         TextScreen s;
         Renderer r;
@@ -575,11 +580,7 @@ TEST(Renderer, ABandOfRowsIsMovedWhereTheEntryCanMoveIt) {
             s.write("line " + std::to_string(line) + " of the band and some text to move");
         }
     };
-    std::vector<const plat::vt::Terminal*> terminals;
-    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
-    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
-    terminals.push_back(&plain);
-    for (const plat::vt::Terminal* t : terminals) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
         SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
         const plat::vt::Terminal::Fixed& f = t->fixed();
         // What moving the band costs in the entry's own controls.
@@ -620,11 +621,7 @@ TEST(Renderer, ABandOfRowsIsMovedWhereTheEntryCanMoveIt) {
 // terminal's wrap puts it; only where the wrap does not wait (the plain set)
 // the cursor is put back in the last column, where the model's stands.
 TEST(Renderer, KeysTypedToTheLastColumnAndPastItCostTheKeyAlone) {
-    std::vector<const plat::vt::Terminal*> terminals;
-    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
-    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
-    terminals.push_back(&plain);
-    for (const plat::vt::Terminal* t : terminals) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
         SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
         const plat::vt::Terminal::Fixed& f = t->fixed();
         TextScreen s;
