@@ -91,10 +91,8 @@ void TerminalConsole::beep() {
     // were refused (a paste past the end of a line).
     if (beeped_) return;
     beeped_ = true;
-    // The screen as it is now, then the bell; both go out with the next frame,
-    // so a beep and the note after it take one write.
-    drawnRevision_ = screen_.revision();
-    renderer_.render(screen_, frame_);
+    // The bell goes out with the next frame, just before it, so that a beep
+    // and the note after it take one write and one frame.
     frame_ += renderer_.terminal().fixed().bel;
 }
 

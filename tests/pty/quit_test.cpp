@@ -4,9 +4,12 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "support/mnemovar_session.h"
+#include "support/terminal_controls.h"
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -130,4 +133,26 @@ TEST(Quit, LaterMenuhostOnPathStartsWhenAnEarlierOneCannot) {
     ASSERT_TRUE(s.t().waitForExit()) << s.t().screenText();
     EXPECT_EQ(s.t().exitCode(), 0);
     EXPECT_NE(readFile(mark).find("ran"), std::string::npos);
+}
+
+// A declined quit: the echo of the answer, the bell and the note below it
+// scroll the menu up two rows in one move, not one row before the bell and
+// another after it.
+TEST(Quit, DeclinedAnswerAndItsNoteScrollTheMenuInOneMove) {
+    TempDir empty;
+    MnemovarSession s(empty.path().string());
+    ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+    PtySession& t = s.t();
+    s.line("Q");
+    ASSERT_TRUE(t.waitForText("DO YOU REALLY WANT TO END (Y/N)?"));
+    const std::size_t before = t.output().size();
+    t.send("n");
+    ASSERT_TRUE(t.waitForText("YOU MUST ENTER A NUMBER FROM 1 TO 7")) << t.screenText();
+    const std::string out = t.output().substr(before);
+    const std::string upToNote = out.substr(0, out.find("YOU MUST ENTER"));
+    // xterm's entry deletes lines with CSI n M and scrolls a region with CSI r.
+    const std::regex move("\x1b\\[[0-9]*M|\x1b\\[[0-9;]*r");
+    const auto moves = std::distance(std::sregex_iterator(upToNote.begin(), upToNote.end(), move), std::sregex_iterator());
+    EXPECT_EQ(moves, 1) << printable(upToNote);
+    EXPECT_NE(upToNote.find('\a'), std::string::npos) << printable(upToNote);
 }
