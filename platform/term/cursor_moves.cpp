@@ -101,7 +101,7 @@ void FrameWriter::moveToWrite(int row, int tcol) {
 void FrameWriter::placeCursor() {
     const int row = screen_.cursorRow(), col = (screen_.cursorCol() - 1) * cellCols_ + 1;
     // After a waiting wrap the cursor shows in the last column of its row.
-    if (s_.wrapRow == row && s_.curRow == row && col + cellCols_ - 1 == Cols) return;
+    if (s_.wrapRow == row && s_.curRow == row && col == Cols) return;
     moveTo(row, col);
 }
 
@@ -121,10 +121,9 @@ void FrameWriter::afterText(int end) {
     } else if (!t_.wrapsAlways()) {
         s_.curCol = Cols;  // autowrap off: the cursor stays in the last column
     } else if (!t_.wrapWaits()) {
-        // Wrapped at once to the start of the next row (the last row's last
-        // cell is never written so).
-        s_.curRow = s_.curRow < Rows ? s_.curRow + 1 : 0;
-        s_.curCol = s_.curRow == 0 ? 0 : 1;
+        // Wrapped at once, as the entry says, or waiting at the margin, as
+        // most terminals do whatever their entry says: not known.
+        s_.curRow = s_.curCol = 0;
     } else {
         // At the margin, the wrap waiting: only a return or an absolute move
         // is sure, or a glyph at the start of the next row.

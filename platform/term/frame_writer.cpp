@@ -98,13 +98,17 @@ void FrameWriter::scrollByLines(const RowShift& shift) {
     shifted(shift);
 }
 
-void FrameWriter::drawChangedRows(bool byColour) {
+void FrameWriter::drawChangedRows(bool byColour, bool cursorRowLast) {
     int lastInkRow = 0;
     std::vector<int> rows;
     for (int row = 1; row <= Rows; ++row) {
         const Cell* m = screen_.rowCells(row);
         if (std::any_of(m, m + width_, [](const Cell& c) { return !blankCode(c.ch); })) lastInkRow = row;
         if (!sameRow(s_, screen_, row)) rows.push_back(row);
+    }
+    if (cursorRowLast) {
+        const auto at = std::find(rows.begin(), rows.end(), screen_.cursorRow());
+        if (at != rows.end()) std::rotate(at, at + 1, rows.end());
     }
     if (byColour) {
         const std::vector<std::uint8_t> order = colourOrder(rows);
@@ -149,6 +153,13 @@ std::uint8_t FrameWriter::typingColour() const {
 
 void FrameWriter::penForTyping() {
     if (screen_.cursorVisible()) setColour(typingColour());
+}
+
+bool FrameWriter::cursorRowBeforeOthers() const {
+    if (!screen_.cursorVisible()) return false;
+    for (int row = screen_.cursorRow() + 1; row <= Rows; ++row)
+        if (!sameRow(s_, screen_, row)) return !sameRow(s_, screen_, screen_.cursorRow());
+    return false;
 }
 
 bool FrameWriter::manyColours() const {

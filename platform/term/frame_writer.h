@@ -60,8 +60,13 @@ public:
     void scrollByLines(const RowShift& shift);
     // The rows whose model changed, drawn row by row, or with `byColour` one
     // colour at a time (blanks and erases with the first), which takes a
-    // change of colour per colour instead of one per run of it.
-    void drawChangedRows(bool byColour);
+    // change of colour per colour instead of one per run of it; with
+    // `cursorRowLast` the cursor's row after the others, so that the cursor
+    // is left near its place.
+    void drawChangedRows(bool byColour, bool cursorRowLast);
+    // Whether drawing the cursor's row last can differ: it changed, and so
+    // did a row below it.
+    bool cursorRowBeforeOthers() const;
     // Whether drawing by colour can differ from drawing row by row: two
     // colours or more to write.
     bool manyColours() const;

@@ -126,21 +126,23 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
     scrolls_ = screen.scrolls();
 
     // Candidates: the difference as it stands, after a scroll, after an erase
-    // of everything, each drawn row by row and colour by colour; the
-    // shortest is sent.
+    // of everything, each drawn row by row and colour by colour, and each of
+    // those with the cursor's row last; the shortest is sent.
     // Each starts from a copy of what the terminal shows, its G0 set included;
     // the encoder's table is shared.
     std::string best;
     Shown bestState;
     bool have = false;
     auto attempt = [&](auto prepare) {
-        for (const bool byColour : {false, true}) {
+        for (const int way : {0, 1, 2, 3}) {
+            const bool byColour = way & 1, cursorRowLast = way & 2;
             Shown s = shown_;
             std::string o;
             FrameWriter w(terminal_, screen, s, encoder_, o, termRows_);
             prepare(w);
-            if (byColour && !w.manyColours()) return;
-            w.drawChangedRows(byColour);
+            if (byColour && !w.manyColours()) continue;
+            if (cursorRowLast && !w.cursorRowBeforeOthers()) return;
+            w.drawChangedRows(byColour, cursorRowLast);
             // A cursor that cannot be hidden stands where the model's is.
             if (screen.cursorVisible() || terminal_.fixed().civis.empty()) w.placeCursor();
             w.penForTyping();

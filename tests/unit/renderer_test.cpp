@@ -619,35 +619,40 @@ TEST(Renderer, ABandOfRowsIsMovedWhereTheEntryCanMoveIt) {
 // column and on to the next row: each key costs the key alone, where the
 // frame before left the pen in the reply's colour and the cursor where the
 // terminal's wrap puts it; only where the wrap does not wait (the plain set)
-// the cursor is put back in the last column, where the model's stands.
+// the cursor is put back in the last column, where the model's stands. In
+// 40 columns the cursor stands at the start of the last cell.
 TEST(Renderer, KeysTypedToTheLastColumnAndPastItCostTheKeyAlone) {
-    for (const plat::vt::Terminal* t : everyTerminal()) {
-        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
-        const plat::vt::Terminal::Fixed& f = t->fixed();
-        TextScreen s;
-        writeRows(s, 1, 10, 10, "text of row ");
-        s.setColour(12);
-        s.locate(11, 1);
-        s.write(std::string(80, '='));
-        s.setColour(11);
-        s.locate(12, 1);
-        s.write("? ");
-        Renderer r;
-        r.setTerminal(*t);
-        testing_support::ControlFilter filter(*t);
-        Emulator e({.whiteBackground = true, .terminal = t});
-        e.feed(filter.pass(frame(r, s)));
-        const bool wrapsAtOnce = t->wrapsAlways() && !t->wrapWaits();
-        const std::size_t toNextRow = std::min(f.cr.size() + f.lf.size(), t->cup(13, 1).size());
-        for (int col = 3; col <= 82; ++col) {
-            s.put('o');
-            const std::string out = frame(r, s);
-            e.feed(filter.pass(out));
-            expectShown(s, e);
-            std::size_t most = 1;
-            if (col == 80 && wrapsAtOnce) most = 1 + t->cup(12, 80).size();
-            if (col == 81 && !(t->wrapsAlways() && t->wrapWaits())) most = 1 + toNextRow;
-            EXPECT_LE(out.size(), most) << "column " << col << ": " << testing_support::printable(out);
+    for (const int width : {80, 40}) {
+        for (const plat::vt::Terminal* t : everyTerminal()) {
+            SCOPED_TRACE((t->name().empty() ? std::string("plain set") : t->name()) + " at " + std::to_string(width));
+            const plat::vt::Terminal::Fixed& f = t->fixed();
+            TextScreen s(width);
+            writeRows(s, 1, 10, 10, "row ");
+            s.setColour(12);
+            s.locate(11, 1);
+            s.write(std::string(width, '='));
+            s.setColour(11);
+            s.locate(12, 1);
+            s.write("? ");
+            Renderer r;
+            r.setTerminal(*t);
+            testing_support::ControlFilter filter(*t);
+            Emulator e({.whiteBackground = true, .terminal = t});
+            e.feed(filter.pass(frame(r, s)));
+            const bool wrapsAtOnce = t->wrapsAlways() && !t->wrapWaits();
+            const std::size_t toNextRow = std::min(f.cr.size() + f.lf.size(), t->cup(13, 1).size());
+            for (int col = 3; col <= width + 2; ++col) {
+                s.put('o');
+                const std::string out = frame(r, s);
+                e.feed(filter.pass(out));
+                expectShown(s, e);
+                if (HasFatalFailure()) return;
+                if (width == 40) continue;
+                std::size_t most = 1;
+                if (col == 80 && wrapsAtOnce) most = 1 + t->cup(12, 80).size();
+                if (col == 81 && !(t->wrapsAlways() && t->wrapWaits())) most = 1 + toNextRow;
+                EXPECT_LE(out.size(), most) << "column " << col << ": " << testing_support::printable(out);
+            }
         }
     }
 }
