@@ -160,9 +160,10 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         int changed = 0;
         for (int row = 1; row <= Rows; ++row) changed += sameRow(shown_, screen, row) ? 0 : 1;
         if (changed >= 2) {
-            const RowShift whole = bestWholeShift(shown_, screen, moved), band = bestBandShift(shown_, screen);
+            const RowShift whole = bestWholeShift(shown_, screen, moved);
+            const std::array<RowShift, 2> bands = bestBandShifts(shown_, screen);
             std::vector<RowShift> shifts;
-            for (const RowShift& shift : {whole, band})
+            for (const RowShift& shift : {whole, bands[0], bands[1]})
                 if (shift.n != 0 && std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) shifts.push_back(shift);
             for (const RowShift& shift : shifts) {
                 if (canShiftInRegion(terminal_, shift)) attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift); });

@@ -64,7 +64,7 @@ RowShift bestWholeShift(const Shown& s, const TextScreen& screen, std::uint64_t 
     return RowShift{1, ScrollRows, best};
 }
 
-RowShift bestBandShift(const Shown& s, const TextScreen& screen) {
+std::array<RowShift, 2> bestBandShifts(const Shown& s, const TextScreen& screen) {
     // kept[r]: the ink of row r where the terminal shows it already, which
     // a band over it would move away.
     std::array<int, ScrollRows + 1> ink{}, kept{};
@@ -72,7 +72,7 @@ RowShift bestBandShift(const Shown& s, const TextScreen& screen) {
         ink[r] = inkOf(screen, r);
         kept[r] = shownAt(s, screen, r, r) ? ink[r] : 0;
     }
-    RowShift best;
+    RowShift widest, narrowest;
     int most = 0;
     for (int n = -(ScrollRows - 1); n < ScrollRows; ++n) {
         if (n == 0) continue;
@@ -92,12 +92,14 @@ RowShift bestBandShift(const Shown& s, const TextScreen& screen) {
                 const int gain = gainSum[last + 1] - gainSum[first] - (keptSum[bottom + 1] - keptSum[top]);
                 if (gain > most) {
                     most = gain;
-                    best = RowShift{top, bottom, n};
+                    widest = narrowest = RowShift{top, bottom, n};
+                } else if (gain == most && gain > 0 && bottom - top < narrowest.bottom - narrowest.top) {
+                    narrowest = RowShift{top, bottom, n};
                 }
             }
         }
     }
-    return best;
+    return {widest, narrowest};
 }
 
 }  // namespace plat::detail

@@ -3,6 +3,7 @@
 // 1-24 shifted up or down inside a scroll region, or by lines deleted and
 // inserted, and the shift of what the terminal shows that would leave the
 // most text in place.
+#include <array>
 #include <cstdint>
 
 #include "term/renderer.h"
@@ -28,8 +29,10 @@ bool canShiftByLines(const vt::Terminal& t, const RowShift& shift);
 // screen) found by matching rows. n is 0 when none helps.
 RowShift bestWholeShift(const Shown& s, const TextScreen& screen, std::uint64_t modelScrolls);
 // The band and shift that would leave the most text in place, less the text
-// already in place that it would move away; n is 0 when none helps.
-RowShift bestBandShift(const Shown& s, const TextScreen& screen);
+// already in place that it would move away: the widest such band and the
+// narrowest (which leaves more rows alone that a scroll would bring in blank
+// in the terminal's own background). n is 0 when none helps.
+std::array<RowShift, 2> bestBandShifts(const Shown& s, const TextScreen& screen);
 
 // A table of rows moved as the shift moves them, `fill` coming in.
 template <class T, std::size_t N>
