@@ -41,7 +41,8 @@ void FrameWriter::drawRow(int row, bool blankBelow, int only, bool blanks) {
 
 // Past the row's last ink: an erase of the screen below when nothing below
 // has text and something there shows, else of the row's end when that is
-// shorter than the blanks (or the last cell cannot be written).
+// no longer than the blanks (it leaves the cursor where it starts), or the
+// last cell cannot be written.
 bool FrameWriter::eraseToEnd(int row, int col, bool blankBelow, const std::array<Drawn, Cols>& want) {
     const std::string ed = erase(t_.fixed().ed), el = erase(t_.fixed().el);
     const int tcol = (col - 1) * cellCols_ + 1;
@@ -55,7 +56,7 @@ bool FrameWriter::eraseToEnd(int row, int col, bool blankBelow, const std::array
     int toBlank = 0;
     for (int c = col; c <= width_; ++c) toBlank += shown(row, c) == want[c - 1] ? 0 : 1;
     if (!el.empty() &&
-        (toBlank * cellCols_ > static_cast<int>(el.size()) || unwritable(row, (width_ - 1) * cellCols_ + 1))) {
+        (toBlank * cellCols_ >= static_cast<int>(el.size()) || unwritable(row, (width_ - 1) * cellCols_ + 1))) {
         moveTo(row, tcol);
         blackBackground();
         out_ += el;
