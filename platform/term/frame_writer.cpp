@@ -71,9 +71,12 @@ void FrameWriter::eraseAll() {
 
 void FrameWriter::scrollInRegion(const RowShift& shift) {
     const vt::Terminal::Fixed& f = t_.fixed();
+    const bool whole = wholeTerminal(shift, termRows_);
     blackBackground();
-    out_ += t_.csr(shift.top, shift.bottom);
-    s_.curRow = s_.curCol = s_.wrapRow = 0;  // where csr leaves the cursor is not defined
+    if (!whole) {
+        out_ += t_.csr(shift.top, shift.bottom);
+        s_.curRow = s_.curCol = s_.wrapRow = 0;  // where csr leaves the cursor is not defined
+    }
     // The scroll controls act at the region's edge.
     const int n = shift.n, k = n > 0 ? n : -n;
     moveTo(n > 0 ? shift.bottom : shift.top, 1);
@@ -84,8 +87,10 @@ void FrameWriter::scrollInRegion(const RowShift& shift) {
     } else {
         out_ += many;
     }
-    out_ += t_.csr(1, termRows_);
-    s_.curRow = s_.curCol = 0;
+    if (!whole) {
+        out_ += t_.csr(1, termRows_);
+        s_.curRow = s_.curCol = 0;
+    }
     shifted(shift);
 }
 
@@ -93,8 +98,10 @@ void FrameWriter::scrollByLines(const RowShift& shift) {
     blackBackground();
     const int n = shift.n, k = n > 0 ? n : -n;
     const int nearEnd = shift.bottom - k + 1;
-    editLines(n > 0 ? shift.top : nearEnd, k, t_.dl(k), t_.fixed().dl1);
-    editLines(n > 0 ? nearEnd : shift.top, k, t_.il(k), t_.fixed().il1);
+    // Down to the terminal's last row, the first edit alone moves the band.
+    const bool toEnd = shift.bottom == Rows && termRows_ == Rows;
+    if (n > 0 || !toEnd) editLines(n > 0 ? shift.top : nearEnd, k, t_.dl(k), t_.fixed().dl1);
+    if (n < 0 || !toEnd) editLines(n > 0 ? nearEnd : shift.top, k, t_.il(k), t_.fixed().il1);
     shifted(shift);
 }
 

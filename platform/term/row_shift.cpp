@@ -19,17 +19,21 @@ int inkOf(const TextScreen& screen, int r) {
     return static_cast<int>(std::count_if(m, m + screen.width(), [](const Cell& c) { return !blankCode(c.ch); }));
 }
 
-// Model row r is what the terminal shows on row `from`.
-bool shownAt(const Shown& s, const TextScreen& screen, int r, int from) {
-    if (from < 1 || from > ScrollRows || !s.rowDrawn[from - 1]) return false;
+// Model row r is what the terminal shows on row `from` (1 to last).
+bool shownAt(const Shown& s, const TextScreen& screen, int r, int from, int last) {
+    if (from < 1 || from > last || !s.rowDrawn[from - 1]) return false;
     const Cell* m = screen.rowCells(r);
     return std::equal(m, m + screen.width(), s.model.begin() + (from - 1) * Cols, looksSame);
 }
 
 }  // namespace
 
-bool canShiftInRegion(const vt::Terminal& t, const RowShift& shift) {
-    if (t.csr(shift.top, shift.bottom).empty()) return false;
+bool wholeTerminal(const RowShift& shift, int termRows) {
+    return shift.top == 1 && shift.bottom == Rows && termRows == Rows;
+}
+
+bool canShiftInRegion(const vt::Terminal& t, const RowShift& shift, int termRows) {
+    if (!wholeTerminal(shift, termRows) && t.csr(shift.top, shift.bottom).empty()) return false;
     const int k = magnitude(shift.n);
     return shift.n > 0 ? !(t.indn(k).empty() && t.fixed().ind.empty()) : !(t.rin(k).empty() && t.fixed().ri.empty());
 }
@@ -42,7 +46,7 @@ bool canShiftByLines(const vt::Terminal& t, const RowShift& shift) {
 RowShift bestWholeShift(const Shown& s, const TextScreen& screen, std::uint64_t modelScrolls) {
     auto matches = [&](int n) {
         int count = 0;
-        for (int r = 1; r <= ScrollRows; ++r) count += inkOf(screen, r) > 0 && shownAt(s, screen, r, r + n) ? 1 : 0;
+        for (int r = 1; r <= ScrollRows; ++r) count += inkOf(screen, r) > 0 && shownAt(s, screen, r, r + n, ScrollRows) ? 1 : 0;
         return count;
     };
     int best = 0, most = matches(0);
@@ -67,25 +71,25 @@ RowShift bestWholeShift(const Shown& s, const TextScreen& screen, std::uint64_t 
 std::array<RowShift, 2> bestBandShifts(const Shown& s, const TextScreen& screen) {
     // kept[r]: the ink of row r where the terminal shows it already, which
     // a band over it would move away.
-    std::array<int, ScrollRows + 1> ink{}, kept{};
-    for (int r = 1; r <= ScrollRows; ++r) {
+    std::array<int, Rows + 1> ink{}, kept{};
+    for (int r = 1; r <= Rows; ++r) {
         ink[r] = inkOf(screen, r);
-        kept[r] = shownAt(s, screen, r, r) ? ink[r] : 0;
+        kept[r] = shownAt(s, screen, r, r, Rows) ? ink[r] : 0;
     }
     RowShift widest, narrowest;
     int most = 0;
-    for (int n = -(ScrollRows - 1); n < ScrollRows; ++n) {
+    for (int n = -(Rows - 1); n < Rows; ++n) {
         if (n == 0) continue;
         const int k = magnitude(n);
         // gained[r]: the ink of row r that the shift brings into place.
-        std::array<int, ScrollRows + 2> gainSum{}, keptSum{};
-        for (int r = 1; r <= ScrollRows; ++r) {
-            const int gained = ink[r] > 0 && shownAt(s, screen, r, r + n) ? ink[r] : 0;
+        std::array<int, Rows + 2> gainSum{}, keptSum{};
+        for (int r = 1; r <= Rows; ++r) {
+            const int gained = ink[r] > 0 && shownAt(s, screen, r, r + n, Rows) ? ink[r] : 0;
             gainSum[r + 1] = gainSum[r] + gained;
             keptSum[r + 1] = keptSum[r] + kept[r];
         }
-        for (int top = 1; top + k <= ScrollRows; ++top) {
-            for (int bottom = ScrollRows; bottom >= top + k; --bottom) {
+        for (int top = 1; top + k <= Rows; ++top) {
+            for (int bottom = Rows; bottom >= top + k; --bottom) {
                 // The rows that receive moved text: top to bottom - k going
                 // up, top + k to bottom going down.
                 const int first = n > 0 ? top : top + k, last = n > 0 ? bottom - k : bottom;

@@ -12,8 +12,9 @@
 
 namespace plat::detail {
 
-// Rows top-bottom (1-24) move up n rows (down for n < 0); the rows that come
-// in are blank.
+// Rows top-bottom move up n rows (down for n < 0); the rows that come in are
+// blank. The model scrolls rows 1-24; a band may take in row 25 where it
+// stays blank or moves with the rest.
 struct RowShift {
     int top = 1, bottom = TextScreen::Rows - 1, n = 0;
     bool operator==(const RowShift&) const = default;
@@ -21,7 +22,9 @@ struct RowShift {
 
 // Whether the terminal can make the shift inside a scroll region, or by
 // deleting and inserting lines.
-bool canShiftInRegion(const vt::Terminal& t, const RowShift& shift);
+bool canShiftInRegion(const vt::Terminal& t, const RowShift& shift, int termRows);
+// The band is every row of a terminal of 25 rows: it scrolls without a region.
+bool wholeTerminal(const RowShift& shift, int termRows);
 bool canShiftByLines(const vt::Terminal& t, const RowShift& shift);
 
 // The shift of all of rows 1-24 that would leave the most rows of text in
