@@ -656,3 +656,39 @@ TEST(Renderer, KeysTypedToTheLastColumnAndPastItCostTheKeyAlone) {
         }
     }
 }
+
+// Rows 1-24 scrolled up a row while row 25 is blank: on a terminal of 25 rows
+// the whole terminal scrolls, from its last row, with no region set; on a
+// taller one the rows still move (in a region, or by lines).
+TEST(Renderer, AScrollOverABlankLastRowNeedsNoRegionOnATerminalOfTwentyFiveRows) {
+    for (const int termRows : {25, 30}) {
+        for (const plat::vt::Terminal* t : everyTerminal()) {
+            if (t->fixed().ind.empty() || t->csr(1, 24).empty()) continue;
+            SCOPED_TRACE((t->name().empty() ? std::string("plain set") : t->name()) + " in " + std::to_string(termRows) + " rows");
+            TextScreen s;
+            s.setCursorVisible(false);
+            writeRows(s, 1, 24, 14, "line ");
+            Renderer r;
+            r.setTerminal(*t);
+            r.setTerminalSize(termRows, 80);
+            testing_support::ControlFilter filter(*t);
+            Emulator e({.whiteBackground = true, .rows = termRows, .terminal = t});
+            e.feed(filter.pass(frame(r, s)));
+            s.locate(24, 1);
+            s.lineEnd();
+            s.write("new");
+            const std::string out = frame(r, s);
+            e.feed(filter.pass(out));
+            for (int row = 1; row <= 24; ++row)
+                for (int col = 1; col <= 8; ++col)
+                    ASSERT_EQ(e.ch(row, col), plat::cp437ToUnicode(s.cell(row, col).ch)) << row << "," << col;
+            if (termRows != 25) continue;  // a scroll from row 25 alone would not have moved the rows
+            EXPECT_EQ(out.find(t->csr(1, 25)), std::string::npos) << testing_support::printable(out);
+            // Where erases leave the terminal's own background, row 25 comes
+            // in so and is written black again.
+            const std::size_t blanks = t->bce() || t->colours() == 0 ? 0 : 80;
+            EXPECT_LE(out.size(), t->cup(25, 1).size() + t->fixed().ind.size() + t->cup(24, 1).size() + 3 + blanks)
+                << testing_support::printable(out);
+        }
+    }
+}
