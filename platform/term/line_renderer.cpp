@@ -83,6 +83,8 @@ std::string_view trimmedRight(std::string_view s) {
 
 void LineRenderer::follow(const TextScreen& s) {
     if (s.clears() != clears_) {
+        before_ = shown_;
+        cleared_ = true;
         shown_.fill(' ');
         clears_ = s.clears();
         scrolls_ = s.scrolls();
@@ -103,6 +105,36 @@ void LineRenderer::follow(const TextScreen& s) {
     } else if (inputRow_ < Rows) {
         inputRow_ -= n;
     }
+}
+
+// A screen drawn again after a clear with a line more or a line changed:
+// the rows the output held before it, wherever they stand now, count as
+// shown, so that only what changed is written. A screen whose text comes
+// again just as it was (frames aside) is shown anew. The prompt's row at a wait is written all the same,
+// as the answer is typed after it.
+void LineRenderer::keepMovedRows(const TextScreen& s, const Frames& f, bool wait) {
+    if (!cleared_) return;
+    cleared_ = false;
+    const int width = s.width();
+    std::array<int, Rows + 1> from{};  // the row before the clear each row was on, 0: none
+    bool changed = false;
+    for (int row = 1; row <= Rows; ++row) {
+        if (wait && row == s.cursorRow()) continue;
+        bool text = false;
+        for (int col = 1; col <= width && !text; ++col) text = f.isText(s, row, col);
+        if (!text) continue;  // frames and blanks are not read
+        const Cell* cells = s.rowCells(row);
+        for (int was = 1; was <= Rows && from[row] == 0; ++was)
+            if (std::equal(cells, cells + width, before_.begin() + index(was, 1),
+                           [](const Cell& c, std::uint8_t ch) { return c.ch == ch; }))
+                from[row] = was;
+        changed = changed || from[row] == 0;
+    }
+    if (!changed) return;
+    for (int row = 1; row <= Rows; ++row)
+        if (from[row] != 0)
+            std::copy(before_.begin() + index(from[row], 1), before_.begin() + index(from[row], 1) + width,
+                      shown_.begin() + index(row, 1));
 }
 
 void LineRenderer::takeAll(const TextScreen& s) {
@@ -184,6 +216,7 @@ void LineRenderer::writePrompt(const TextScreen& s, const Frames& f, const TextP
 void LineRenderer::render(const TextScreen& s, bool wait, std::string& out) {
     follow(s);
     const Frames frames(s);
+    keepMovedRows(s, frames, wait);
     const ScreenText text = readingOrder(s, frames, wait);
     for (const TextPiece& piece : text.pieces) writePiece(s, frames, piece, out);
     if (wait) {

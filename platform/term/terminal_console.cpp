@@ -89,10 +89,8 @@ void TerminalConsole::beep() {
     // One bell for what one read of the keyboard brought, however many keys
     // were refused (a paste past the end of a line).
     if (!keyboard_->bellDue()) return;
-    // The screen as it is now, then the bell; both go out with the next frame,
-    // so a beep and the note after it take one write.
-    drawnRevision_ = screen_.revision();
-    renderer_.render(screen_, frame_);
+    // The bell goes out with the next frame, just before it, so that a beep
+    // and the note after it take one write and one frame.
     frame_ += renderer_.terminal().fixed().bel;
 }
 

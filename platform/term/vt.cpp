@@ -45,7 +45,7 @@ constexpr PlainCap plainSet[] = {
     {"cup", "\x1b[%i%p1%d;%p2%dH"}, {"home", "\x1b[H"}, {"ed", "\x1b[J"},   {"el", "\x1b[K"},
     {"clear", "\x1b[H\x1b[J"},      {"cr", "\r"},       {"cud1", "\n"},      {"sgr0", "\x1b[0m"},
     {"bold", "\x1b[1m"},            {"setaf", "\x1b[3%p1%dm"},               {"setab", "\x1b[4%p1%dm"},
-    {"bel", "\a"},                  {"am", ""},         {"colors", "8"},
+    {"bel", "\a"},                  {"ich1", "\x1b[@"},  {"am", ""},         {"colors", "8"},
 };
 
 template <class... F>
@@ -100,6 +100,7 @@ constinit const Terminal::Capability Terminal::capabilities[] = {
     {"il1", &Fixed::il1},
     {"dl1", &Fixed::dl1},
     {"bel", &Fixed::bel},
+    {"ich1", &Fixed::ich1},
     {"cup", Capability::Expanded{Param::Cup, Over::Cell}},
     {"hpa", Capability::Expanded{Param::Hpa, Over::Column}},
     {"vpa", Capability::Expanded{Param::Vpa, Over::Row}},

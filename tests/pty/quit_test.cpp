@@ -7,6 +7,8 @@
 #include <string>
 
 #include "support/mnemovar_session.h"
+#include "support/terminal_controls.h"
+#include "support/terminals.h"
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -176,4 +178,28 @@ TEST(Quit, LinesWrittenAfterTheScreenStayReadable) {
             }
         }
     }
+}
+
+// A declined quit: the echo of the answer, the bell and the note below it
+// scroll the menu up two rows in one move, not one row before the bell and
+// another after it: the bell goes out first, then one frame with the echo and
+// the note, which costs no more than one move of two rows in xterm's
+// controls, the echo and the moves to it and to the note.
+TEST(Quit, DeclinedAnswerAndItsNoteScrollTheMenuInOneMove) {
+    TempDir empty;
+    MnemovarSession s(empty.path().string());
+    ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+    PtySession& t = s.t();
+    s.line("Q");
+    ASSERT_TRUE(t.waitForText("DO YOU REALLY WANT TO END (Y/N)?"));
+    const std::size_t before = t.output().size();
+    t.send("n");
+    ASSERT_TRUE(t.waitForText("YOU MUST ENTER A NUMBER FROM 1 TO 7")) << t.screenText();
+    const std::string out = t.output().substr(before);
+    const std::string upToNote = out.substr(0, out.find("YOU MUST ENTER"));
+    const plat::vt::Terminal& x = terminalNamed("xterm-256color");
+    ASSERT_EQ(upToNote.rfind(x.fixed().bel, 0), 0u) << printable(upToNote);
+    const std::size_t oneMove = x.cup(1, 1).size() + x.dl(2).size() + x.cup(23, 1).size() + x.il(2).size();
+    const std::size_t most = x.fixed().bel.size() + oneMove + x.cup(22, 63).size() + 1 + x.cup(23, 3).size() + x.setaf(15).size();
+    EXPECT_LE(upToNote.size(), most) << printable(upToNote);
 }

@@ -236,3 +236,97 @@ TEST(LineRenderer, AFortyColumnScreenAndTheLocalesCharacterSet) {
         }
     }
 }
+
+// A screen cleared and drawn again with a change: the rows the output held
+// before the clear, on whatever row they come again, are not written again;
+// a changed row is, and so is the prompt of a wait. Drawn again unchanged, it
+// is shown anew. Only the screen just before the clear counts.
+TEST(LineRenderer, RowsOfTheScreenBeforeAClearAreNotWrittenAgain) {
+    struct Case {
+        const char* what;
+        void (*before)(TextScreen&);
+        void (*again)(TextScreen&);
+        std::string written;
+        void (*between)(TextScreen&) = nullptr;  // a screen shown in between
+    } cases[] = {
+        {"a line more pushes the question down",
+         [](TextScreen& s) {
+             at(s, 3, 1, "WHAT IS THE ANSWER?");
+             at(s, 8, 1, "\"Capital of France?\"");
+             at(s, 11, 1, "? ");
+         },
+         [](TextScreen& s) {
+             s.clear();
+             at(s, 3, 1, "WHAT IS THE ANSWER?");
+             at(s, 6, 1, "SECOND TRY.");
+             at(s, 9, 1, "\"Capital of France?\"");
+             at(s, 12, 1, "? ");
+         },
+         "\nSECOND TRY.\n? "},
+        {"a changed line is written",
+         [](TextScreen& s) {
+             at(s, 3, 1, "QUESTION # 1");
+             at(s, 5, 1, "? ");
+         },
+         [](TextScreen& s) {
+             s.clear();
+             at(s, 3, 1, "QUESTION # 2");
+             at(s, 5, 1, "? ");
+         },
+         "\nQUESTION # 2\n? "},
+        {"the prompt comes again although it is the same",
+         [](TextScreen& s) {
+             at(s, 3, 1, "HEADING");
+             at(s, 5, 1, "PRESS A KEY ");
+         },
+         [](TextScreen& s) {
+             s.clear();
+             at(s, 3, 1, "HEADING");
+             at(s, 4, 1, "A NOTE");
+             at(s, 5, 1, "PRESS A KEY ");
+         },
+         "\nA NOTE\nPRESS A KEY "},
+        {"drawn again unchanged, it is shown anew",
+         [](TextScreen& s) {
+             at(s, 3, 1, "HEADING");
+             at(s, 5, 1, "? ");
+         },
+         [](TextScreen& s) {
+             s.clear();
+             at(s, 3, 1, "HEADING");
+             at(s, 5, 1, "? ");
+         },
+         "\nHEADING\n? "},
+        {"a screen two clears back counts for nothing",
+         [](TextScreen& s) {
+             at(s, 3, 1, "HEADING");
+             at(s, 5, 1, "? ");
+         },
+         [](TextScreen& s) {
+             s.clear();
+             at(s, 3, 1, "HEADING");
+             at(s, 4, 1, "A NOTE");
+             at(s, 5, 1, "? ");
+         },
+         "\nHEADING\nA NOTE\n? ",
+         [](TextScreen& s) {
+             s.clear();
+             at(s, 3, 1, "ANOTHER SCREEN");
+             at(s, 5, 1, "KEY? ");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines l;
+        c.before(l.s);
+        l.wait();
+        l.typed("");
+        if (c.between != nullptr) {
+            c.between(l.s);
+            l.wait();
+            l.typed("");
+        }
+        c.again(l.s);
+        EXPECT_EQ(l.wait(), c.written);
+    }
+}

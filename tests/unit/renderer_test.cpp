@@ -39,6 +39,15 @@ std::string frame(Renderer& r, const TextScreen& s) {
     return out;
 }
 
+// Every terminal tried, and the plain set.
+std::vector<const plat::vt::Terminal*> everyTerminal() {
+    static const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    std::vector<const plat::vt::Terminal*> terminals;
+    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
+    terminals.push_back(&plain);
+    return terminals;
+}
+
 }  // namespace
 
 TEST(Renderer, DosColoursMapToAnsiWithRedAndBlueSwapped) {
@@ -440,12 +449,8 @@ TEST(Renderer, ScrolledRowsAreMovedOnTheTerminalNotDrawnAgain) {
 // no bce: random screens, scrolls, width changes and lost contents arrive
 // cell for cell, in the controls of the entry alone.
 TEST(Renderer, RandomScreensArriveOnEveryTerminalInItsOwnControls) {
-    std::vector<const plat::vt::Terminal*> terminals;
-    for (std::string_view name : testing_support::TriedTerminals) terminals.push_back(&testing_support::terminalNamed(name));
-    const plat::vt::Terminal plain = plat::vt::Terminal::plain();
-    terminals.push_back(&plain);
     std::mt19937 rng(5);
-    for (const plat::vt::Terminal* t : terminals) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
         SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
         TextScreen s;
         Renderer r;
@@ -502,35 +507,188 @@ TEST(Renderer, ColoursAreChangedAFewTimesNotOncePerRun) {
 }
 
 // The last cell of the last row: written where autowrap is off (rmam) or
-// waits at the margin (xenl), never where writing it would scroll the screen
-// (the plain set: autowrap on, no xenl); in 40 columns its left half still is.
-TEST(Renderer, TheLastCellIsWrittenOnlyWhereItCannotScroll) {
+// waits at the margin (xenl); where writing it would scroll the screen (the
+// plain set: autowrap on, no xenl) it is written in the column before and
+// pushed into the last by an inserted blank, so that it is black even where
+// erases leave the terminal's own background. A terminal that ignores the
+// insert (the filter drops it) keeps the column before right and the screen
+// where it was; a terminal without an insert leaves the last cell alone.
+TEST(Renderer, TheLastCellIsPaintedWithoutScrolling) {
     const plat::vt::Terminal plain = plat::vt::Terminal::plain();
+    const plat::vt::Terminal noInsert = plain.without({"ich1"});
     struct Case {
-        const plat::vt::Terminal& terminal;
+        const char* what;
+        const plat::vt::Terminal& terminal;  // what the renderer draws in
+        const plat::vt::Terminal& honoured;  // what the terminal acts on
         int width;
-        bool written;
+        bool painted;  // the last cell shows its glyph on black
     } cases[] = {
-        {xterm(), 80, true},
-        {testing_support::terminalNamed("screen"), 80, true},  // no rmam, xenl
-        {plain, 80, false},
-        {plain, 40, false},
+        {"xterm", xterm(), xterm(), 80, true},
+        {"screen", testing_support::terminalNamed("screen"), testing_support::terminalNamed("screen"), 80, true},
+        {"plain set", plain, plain, 80, true},
+        {"plain set", plain, plain, 40, true},
+        {"plain set, insert ignored", plain, noInsert, 80, false},
+        {"plain set, insert ignored", plain, noInsert, 40, false},
+        {"no insert", noInsert, noInsert, 80, false},
+        {"no insert", noInsert, noInsert, 40, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.terminal.name().empty() ? "plain" : c.terminal.name()) + " at " + std::to_string(c.width));
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.width));
         TextScreen s(c.width);
         s.setCursorVisible(false);
+        s.setColour(10);
+        s.write("TOP");
+        s.setColour(14);
         s.locate(25, c.width - 1);
         s.write("YZ");
         Renderer r;
         r.setTerminal(c.terminal);
-        r.screenErased();
+        testing_support::ControlFilter filter(c.honoured);
+        Emulator e({.whiteBackground = true, .terminal = &c.honoured});
+        e.feed(filter.pass(frame(r, s)));
+        EXPECT_EQ(e.ch(1, 1), U'T');  // nothing scrolled
+        const int beforeLast = c.width == 80 ? 79 : 77;
+        EXPECT_EQ(e.ch(25, beforeLast), U'Y');
+        EXPECT_TRUE(e.bgIsBlack(25, beforeLast));
+        if (c.width == 40) {
+            EXPECT_EQ(e.ch(25, 79), U'Z');
+            EXPECT_TRUE(e.bgIsBlack(25, 79));
+        }
+        EXPECT_EQ(e.bgIsBlack(25, 80), c.painted);
+        if (c.painted && c.width == 80) {
+            EXPECT_EQ(e.ch(25, 80), U'Z');
+        }
+        EXPECT_EQ(frame(r, s), "");  // and not painted again
+    }
+}
+
+// A line inserted inside rows 1-24 pushes a band of rows down (rows 7-16 one
+// row lower, rows 17-24 where they were): the band is moved on the terminal,
+// in a scroll region over it or by a line deleted below it and one inserted
+// above, and only the new line is written; where the entry has neither, what
+// changed is drawn again.
+TEST(Renderer, ABandOfRowsIsMovedWhereTheEntryCanMoveIt) {
+    const std::string inserted = "INSERTED";
+    auto band = [](TextScreen& s, bool pushed) {
+        s.clear();
+        s.setCursorVisible(false);
+        s.setColour(14);
+        for (int r = 1; r <= 24; ++r) {
+            const int line = pushed && r >= 7 && r <= 16 ? r - 1 : r;
+            if (pushed && r == 7) continue;
+            s.locate(r, 1);
+            s.write("line " + std::to_string(line) + " of the band and some text to move");
+        }
+    };
+    for (const plat::vt::Terminal* t : everyTerminal()) {
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        const plat::vt::Terminal::Fixed& f = t->fixed();
+        // What moving the band costs in the entry's own controls.
+        std::size_t move = std::string::npos;
+        if (!t->csr(7, 16).empty() && !(f.ri.empty() && t->rin(1).empty()))
+            move = t->csr(7, 16).size() + t->cup(7, 1).size() + std::min(f.ri.empty() ? 99 : f.ri.size(), t->rin(1).empty() ? 99 : t->rin(1).size()) + t->csr(1, 25).size();
+        if (!(t->dl(1).empty() && f.dl1.empty()) && !(t->il(1).empty() && f.il1.empty())) {
+            const auto one = [](const std::string& a, const std::string& b) { return a.empty() ? b.size() : b.empty() ? a.size() : std::min(a.size(), b.size()); };
+            move = std::min(move, t->cup(16, 1).size() + one(t->dl(1), f.dl1) + t->cup(7, 1).size() + one(t->il(1), f.il1));
+        }
+        TextScreen s;
+        band(s, false);
+        Renderer r;
+        r.setTerminal(*t);
+        testing_support::ControlFilter filter(*t);
+        Emulator e({.whiteBackground = true, .terminal = t});
+        e.feed(filter.pass(frame(r, s)));
+        band(s, true);
+        s.setColour(14);
+        s.locate(7, 1);
+        s.write(inserted);
         const std::string out = frame(r, s);
-        EXPECT_NE(out.find('Y'), std::string::npos) << out;
-        EXPECT_EQ(out.find('Z') != std::string::npos, c.written || c.width == 40) << out;
-        if (c.width == 40 && !c.written) {
-            // Z's right half, a blank, is what would go in the last column.
-            EXPECT_EQ(out.substr(out.find('Z') + 1).find(' '), std::string::npos) << out;
+        e.feed(filter.pass(out));
+        expectShown(s, e);
+        if (move == std::string::npos) continue;  // drawn again, as checked above
+        // The move, the new line where the move left the cursor (at most an
+        // absolute move away) in the colour the first frame left, and where
+        // the inserted line is not black, the rest of it in black blanks.
+        const std::size_t blanks = t->bce() || t->colours() == 0 ? 0 : 80 - inserted.size();
+        EXPECT_LE(out.size(), move + t->cup(7, 1).size() + inserted.size() + blanks)
+            << testing_support::printable(out);
+    }
+}
+
+// A reply typed on a prompt drawn after text in other colours, to the last
+// column and on to the next row: each key costs the key alone, where the
+// frame before left the pen in the reply's colour and the cursor where the
+// terminal's wrap puts it; only where the wrap does not wait (the plain set)
+// the cursor is put back in the last column, where the model's stands. In
+// 40 columns the cursor stands at the start of the last cell.
+TEST(Renderer, KeysTypedToTheLastColumnAndPastItCostTheKeyAlone) {
+    for (const int width : {80, 40}) {
+        for (const plat::vt::Terminal* t : everyTerminal()) {
+            SCOPED_TRACE((t->name().empty() ? std::string("plain set") : t->name()) + " at " + std::to_string(width));
+            const plat::vt::Terminal::Fixed& f = t->fixed();
+            TextScreen s(width);
+            writeRows(s, 1, 10, 10, "row ");
+            s.setColour(12);
+            s.locate(11, 1);
+            s.write(std::string(width, '='));
+            s.setColour(11);
+            s.locate(12, 1);
+            s.write("? ");
+            Renderer r;
+            r.setTerminal(*t);
+            testing_support::ControlFilter filter(*t);
+            Emulator e({.whiteBackground = true, .terminal = t});
+            e.feed(filter.pass(frame(r, s)));
+            const bool wrapsAtOnce = t->wrapsAlways() && !t->wrapWaits();
+            const std::size_t toNextRow = std::min(f.cr.size() + f.lf.size(), t->cup(13, 1).size());
+            for (int col = 3; col <= width + 2; ++col) {
+                s.put('o');
+                const std::string out = frame(r, s);
+                e.feed(filter.pass(out));
+                expectShown(s, e);
+                if (HasFatalFailure()) return;
+                if (width == 40) continue;
+                std::size_t most = 1;
+                if (col == 80 && wrapsAtOnce) most = 1 + t->cup(12, 80).size();
+                if (col == 81 && !(t->wrapsAlways() && t->wrapWaits())) most = 1 + toNextRow;
+                EXPECT_LE(out.size(), most) << "column " << col << ": " << testing_support::printable(out);
+            }
+        }
+    }
+}
+
+// Rows 1-24 scrolled up a row while row 25 is blank: on a terminal of 25 rows
+// the whole terminal scrolls, from its last row, with no region set; on a
+// taller one the rows still move (in a region, or by lines).
+TEST(Renderer, AScrollOverABlankLastRowNeedsNoRegionOnATerminalOfTwentyFiveRows) {
+    for (const int termRows : {25, 30}) {
+        for (const plat::vt::Terminal* t : everyTerminal()) {
+            if (t->fixed().ind.empty() || t->csr(1, 24).empty()) continue;
+            SCOPED_TRACE((t->name().empty() ? std::string("plain set") : t->name()) + " in " + std::to_string(termRows) + " rows");
+            TextScreen s;
+            s.setCursorVisible(false);
+            writeRows(s, 1, 24, 14, "line ");
+            Renderer r;
+            r.setTerminal(*t);
+            r.setTerminalSize(termRows, 80);
+            testing_support::ControlFilter filter(*t);
+            Emulator e({.whiteBackground = true, .rows = termRows, .terminal = t});
+            e.feed(filter.pass(frame(r, s)));
+            s.locate(24, 1);
+            s.lineEnd();
+            s.write("new");
+            const std::string out = frame(r, s);
+            e.feed(filter.pass(out));
+            for (int row = 1; row <= 24; ++row)
+                for (int col = 1; col <= 8; ++col)
+                    ASSERT_EQ(e.ch(row, col), plat::cp437ToUnicode(s.cell(row, col).ch)) << row << "," << col;
+            if (termRows != 25) continue;  // a scroll from row 25 alone would not have moved the rows
+            EXPECT_EQ(out.find(t->csr(1, 25)), std::string::npos) << testing_support::printable(out);
+            // Where erases leave the terminal's own background, row 25 comes
+            // in so and is written black again.
+            const std::size_t blanks = t->bce() || t->colours() == 0 ? 0 : 80;
+            EXPECT_LE(out.size(), t->cup(25, 1).size() + t->fixed().ind.size() + t->cup(24, 1).size() + 3 + blanks)
+                << testing_support::printable(out);
         }
     }
 }

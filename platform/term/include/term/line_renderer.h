@@ -4,8 +4,9 @@
 // Each call writes the text that changed since the last one, in reading
 // order (term/reading_order.h): frames left out, blanks at both ends of a
 // line dropped, colour not shown. A cleared screen starts a new block after
-// an empty line. At a wait for input the text before the cursor comes last,
-// without a line end, as the prompt the answer is typed after.
+// an empty line; where the screen before it comes again with a change, its
+// rows, on whatever row they now stand, are not written again. At a wait for input the text before the cursor
+// comes last, without a line end, as the prompt the answer is typed after.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -53,11 +54,16 @@ private:
     bool continuesAt(int row, int col) const;
     void append(std::string& out, std::string_view cp437);
     void takeAll(const TextScreen& screen);
+    void keepMovedRows(const TextScreen& screen, const Frames& frames, bool wait);
 
     const bool linesShown_;
     GlyphEncoder encoder_;
     // The characters the output holds for each cell, as far as it is known.
     Cells shown_{};
+    // What the output held of the screen before the last clear, until the
+    // first frame after it.
+    Cells before_{};
+    bool cleared_ = false;
     std::uint64_t clears_ = 0, scrolls_ = 0;  // the model's counts when shown_ was taken
     bool written_ = false;   // any text yet
     bool newBlock_ = false;  // the screen was cleared since: an empty line comes first

@@ -34,6 +34,10 @@ struct Shown {
     bool valid = false;  // false: contents unknown, the next frame erases first
     int width = 0;       // the model width the cells were drawn for
     int curRow = 0, curCol = 0;  // 0: not known
+    // The row whose last column was just written on a terminal whose wrap
+    // waits (xenl): the next glyph goes to the start of the row below, and
+    // the cursor shows in that last column. 0: none.
+    int wrapRow = 0;
     // The terminal's attributes: a DOS colour on black (bright as bold where
     // the terminal has 8 colours), or one of these.
     static constexpr int SgrUnknown = -1;  // not known

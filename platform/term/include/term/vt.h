@@ -22,7 +22,7 @@ public:
     // The entry for `term` (the TERM value; null or empty: none), or the
     // plain set when the machine has no entry for it.
     static Terminal describe(const char* term);
-    // The plain set: cup, SGR 0, 1, 30-37 and 40-47, ed, el, CR, LF, BEL;
+    // The plain set: cup, SGR 0, 1, 30-37 and 40-47, ed, el, ich1, CR, LF, BEL;
     // no scroll region, no bce, autowrap that cannot be turned off.
     static Terminal plain();
 
@@ -40,6 +40,7 @@ public:
         std::string smam, rmam;  // autowrap on, off
         std::string smacs, rmacs, enacs;  // the line-drawing set on, off, enabled
         std::string ind, ri, il1, dl1;
+        std::string ich1;  // a blank inserted at the cursor, the rest of the row shifted right
         std::string bel;
     };
     const Fixed& fixed() const { return d_->fixed; }
