@@ -138,7 +138,7 @@ void TerminalConsole::handOff(const std::string& program) {
     screen_.setCursorVisible(true);
     draw();
     screen_.setCursorVisible(visible);
-    tty::restore(false);
+    tty::restore(false, true);
     if (haveNotes()) {
         tty::moveBelowScreen();
         releaseNotes();

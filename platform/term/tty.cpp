@@ -36,6 +36,8 @@ int wake_[2] = {-1, -1};
 // move below the screen, so that what follows (a shell prompt, an error
 // report) stands under it.
 std::string setup_, restore_, belowScreen_, restoreBelow_;
+// The restore after a frame that showed the cursor: without showing it again.
+std::string restoreShown_;
 
 void notify(int event) {
     events_.fetch_or(event);
@@ -60,10 +62,10 @@ void enter() {
     writeAll(outFd_, setup_);
 }
 
-void restoreNow(bool belowScreen) {
+void restoreNow(bool belowScreen, bool cursorShown = false) {
     if (!active_) return;
     active_ = 0;
-    writeAll(outFd_, belowScreen && !below_ ? restoreBelow_ : restore_);
+    writeAll(outFd_, belowScreen && !below_ ? restoreBelow_ : cursorShown && !belowScreen ? restoreShown_ : restore_);
     if (belowScreen) below_ = 1;
     if (haveSaved_) tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
@@ -99,7 +101,7 @@ void onResize(int) { notify(Resized); }
 
 void setup(int inFd, int outFd, const vt::Terminal& terminal) {
     const vt::Terminal::Fixed& f = terminal.fixed();
-    std::string setup = terminal.setup(), restore = terminal.restore();
+    std::string setup = terminal.setup(), restore = terminal.restore(), restoreShown = terminal.restore(false);
     std::string below = terminal.cup(25, 1) + f.cr + (f.ind.empty() ? f.lf : f.ind);
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     SignalsHeld held;
@@ -108,6 +110,7 @@ void setup(int inFd, int outFd, const vt::Terminal& terminal) {
     outFd_ = outFd;
     setup_ = std::move(setup);
     restore_ = std::move(restore);
+    restoreShown_ = std::move(restoreShown);
     belowScreen_ = std::move(below);
     restoreBelow_ = restore_ + belowScreen_;
     haveSaved_ = false;
@@ -132,9 +135,9 @@ void setup(int inFd, int outFd, const vt::Terminal& terminal) {
     enter();
 }
 
-void restore(bool belowScreen) {
+void restore(bool belowScreen, bool cursorShown) {
     SignalsHeld held;
-    restoreNow(belowScreen);
+    restoreNow(belowScreen, cursorShown);
 }
 
 bool resume() {

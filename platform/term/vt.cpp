@@ -321,9 +321,11 @@ std::string Terminal::clearAll() const {
 
 std::string Terminal::setup() const { return d_->fixed.enacs + d_->fixed.rmam + clearAll(); }
 
-std::string Terminal::restore() const {
+std::string Terminal::restore(bool showCursor) const {
     const Fixed& f = d_->fixed;
-    return f.sgr0 + f.rmacs + f.cnorm + f.smam;
+    // Many an sgr0 leaves the line-drawing set itself (xterm's is \E(B\E[m).
+    const bool sgr0LeavesAcs = !f.rmacs.empty() && f.sgr0.find(f.rmacs) != std::string::npos;
+    return f.sgr0 + (sgr0LeavesAcs ? std::string() : f.rmacs) + (showCursor ? f.cnorm : std::string()) + f.smam;
 }
 
 std::vector<std::string> Terminal::everyControl() const {

@@ -203,3 +203,29 @@ TEST(Quit, DeclinedAnswerAndItsNoteScrollTheMenuInOneMove) {
     const std::size_t most = x.fixed().bel.size() + oneMove + x.cup(22, 63).size() + 1 + x.cup(23, 3).size() + x.setaf(15).size();
     EXPECT_LE(upToNote.size(), most) << printable(upToNote);
 }
+
+// The hand-off's last frame shows the cursor where the screen leaves it, and
+// the restore after it sends neither that nor the character set again (an
+// sgr0 that leaves the line-drawing set itself, as xterm's does).
+TEST(Quit, TheHandOffShowsTheCursorAndLeavesTheCharacterSetOnce) {
+    for (bool byQ : {false, true}) {  // from the menu's prompt, from a key wait
+        SCOPED_TRACE(byQ ? "Q, Y" : "7");
+        TempDir empty;
+        MnemovarSession s(empty.path().string());
+        ASSERT_TRUE(s.atMenu()) << s.t().screenText();
+        PtySession& t = s.t();
+        const std::size_t before = t.output().size();
+        quit(s, byQ);
+        ASSERT_TRUE(t.waitForExit()) << t.screenText();
+        const std::string out = t.output().substr(before);
+        const auto count = [&out](const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + what.size())) ++n;
+            return n;
+        };
+        const plat::vt::Terminal& x = xterm();
+        EXPECT_LE(count(x.fixed().cnorm), 1u) << printable(out);
+        EXPECT_EQ(count(x.fixed().rmacs), 1u) << printable(out);
+        EXPECT_TRUE(t.cursorVisible());
+    }
+}

@@ -12,8 +12,9 @@ namespace plat::tty {
 void setup(int inFd, int outFd, const vt::Terminal& terminal = vt::Terminal::plain());
 
 // Puts the terminal back as it was. Safe to call more than once. The cursor
-// goes below the screen, or stays where it is.
-void restore(bool belowScreen = true);
+// goes below the screen, or stays where it is; `cursorShown`: where it stays,
+// a frame has just shown it.
+void restore(bool belowScreen = true, bool cursorShown = false);
 
 // After restore(false): the cursor to a fresh line below the screen. Once:
 // what was written there since (a note, a report) stays, on a terminal of

@@ -85,9 +85,9 @@ public:
     std::string setup() const;
     // Attributes off, black background, display erased, cursor home.
     std::string clearAll() const;
-    // Undoes setup(): plain attributes and letters, a visible cursor,
-    // autowrap back on.
-    std::string restore() const;
+    // Undoes setup(): plain attributes and letters, a visible cursor (unless
+    // `showCursor` is false: a frame has just shown it), autowrap back on.
+    std::string restore(bool showCursor = true) const;
 
     // Every capability string of the description as sent, each parameterised
     // one expanded over the values the programs use: what a terminal of this
