@@ -130,7 +130,7 @@ clone_for() {  # clone_for HOME OWNER
 as() {
     local user=$1 keep=()
     [ "$user" = root ] && [ -n "${CI:-}" ] && keep=(-w CI)
-    env -i ${CI:+CI=$CI} chroot "$root" su - "$user" "${keep[@]}" -c "cd mnemovar && $2"
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} chroot "$root" su - "$user" "${keep[@]}" -c "cd mnemovar && $2"
 }
 
 # The run command in a pseudo-terminal of 80 x 25: the title, a key, the
@@ -141,7 +141,7 @@ drive_run() {
     mkfifo -m 666 "$root$fifo"
     as "$user" "script -qfec 'stty rows 25 cols 80; TERM=xterm-256color exec scripts/run.sh' $out <$fifo" &
     pid=$!
-    exec 7>"$root$fifo"
+    exec 7<>"$root$fifo"  # read and write: never waits for the reader
     shown() {  # the screen's text, escapes and blanks left out
         sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1b[()][0-9A-B]//g' "$root$out" 2>/dev/null | tr -d ' \r\n'
     }
