@@ -134,8 +134,10 @@ as() {
 }
 
 # The run command in a pseudo-terminal of 80 x 25: the title, a key, the
-# menu, 7 and Enter, then the stand-in launcher's line.
+# menu, 7 and Enter, then the stand-in launcher's line. Without CI, under
+# which a build without the test packages is an error.
 drive_run() {
+    local CI=
     local user=$1 fifo=/tmp/keys-$1 out=/tmp/screen-$1.log pid status
     rm -f "$root$fifo" "$root$out"
     mkfifo -m 666 "$root$fifo"
