@@ -14,9 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${1:?usage: fresh-root.sh RELEASE}
 [ "$(id -u)" -eq 0 ] || { echo "fresh-root.sh: needs root (debootstrap, chroot, mount)" >&2; exit 2; }
-for tool in debootstrap git findmnt; do
-    command -v "$tool" >/dev/null || { echo "fresh-root.sh: needs $tool: scripts/deps.sh ci" >&2; exit 2; }
-done
+scripts/deps.sh fresh-root
 git diff --quiet HEAD || echo "fresh-root.sh: the checkout has changes that are not committed; the root gets HEAD"
 
 # The mirror and the security archive this machine's apt uses.

@@ -26,7 +26,7 @@ fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "Not root: the tests that need root (the print spooler tests, and those that run a program as another user or make another user's file) are skipped (under CI=true they fail); the summary at the end names them and why."
 fi
-scripts/deps.sh
+scripts/deps.sh run package test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
