@@ -82,8 +82,9 @@ step() {
     if wait "$step_pid"; then
         printf '%s: %-52s %4ds\n' "$release" "$name" $((SECONDS - t0))
     else
-        printf '%s: %-52s FAILED after %ds; the end of %s:\n' "$release" "$name" $((SECONDS - t0)) "$log"
-        tail -n 60 "$log"
+        printf '%s: %-52s FAILED after %ds; from %s:\n' "$release" "$name" $((SECONDS - t0)) "$log"
+        grep -A 20 'The following tests FAILED' "$log" || true
+        tail -n 40 "$log"
         exit 1
     fi
 }

@@ -13,6 +13,6 @@ function attribute(line, key) {
 !skipped { next }
 /<skipped / { message = attribute($0, "message") }
 reading && /^\[  SKIPPED \]/ { reading = 0 }
-reading { why = why (why == "" ? "" : " ") $0 }
+reading && NF { why = why (why == "" ? "" : " ") $0 }
 /: Skipped$/ { reading = 1 }
 /<\/testcase>/ { print "  " text(name) ": " text(why == "" ? message : why); skipped = 0 }
