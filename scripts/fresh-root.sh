@@ -10,6 +10,8 @@
 # starts from it the next time. The logs are in build-fresh-root/RELEASE/.
 # Only the root's run sees CI (root's tests need CI's root; the user's are
 # skipped without it).
+# In braces: read whole before it runs, so that an edit cannot change a run.
+{
 set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${1:?usage: fresh-root.sh RELEASE}
@@ -137,7 +139,7 @@ as() {
 # which a build without the test packages is an error.
 drive_run() {
     local CI=
-    local user=$1 fifo=/tmp/keys-$1 out=/tmp/screen-$1.log pid status
+    local user=$1 fifo=/tmp/keys-$1 out=/tmp/screen-$1.log pid status i
     rm -f "$root$fifo" "$root$out"
     mkfifo -m 666 "$root$fifo"
     as "$user" "script -qfec 'stty rows 25 cols 80; TERM=xterm-256color exec scripts/run.sh' $out <$fifo" &
@@ -149,7 +151,7 @@ drive_run() {
     wait_for() {
         local i
         for ((i = 0; i < 1800; i++)); do
-            shown | grep -qF "$1" && return 0
+            shown | grep -qF "$1" && { echo "shown: $1"; return 0; }
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.5
         done
@@ -161,10 +163,17 @@ drive_run() {
     [ $status -eq 0 ] && { printf ' ' >&7; wait_for WHATNUMBERDOYOUWISHTORUN || status=1; }
     [ $status -eq 0 ] && printf '7\r' >&7
     exec 7>&-
-    wait "$pid" || status=1
+    for ((i = 0; i < 120; i++)); do kill -0 "$pid" 2>/dev/null && sleep 0.5; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "still running a minute after the quit"
+        status=1
+    else
+        wait "$pid" || status=1
+    fi
     cat "$root$out"
     echo
-    [ $status -eq 0 ] && shown | grep -qF 'MENUHOST:mnemovarhasended' || { echo "no hand-off to MENUHOST"; return 1; }
+    [ $status -eq 0 ] || return 1
+    shown | grep -qF 'MENUHOST:mnemovarhasended' || { echo "no hand-off to MENUHOST"; return 1; }
 }
 
 step "debootstrap $release (minbase)${FRESH_ROOT_CACHE:+, cached}" make_root
@@ -175,3 +184,5 @@ step "root: scripts/test.sh${CI:+ (CI=$CI)}" as root scripts/test.sh
 step "learner: scripts/run.sh, title and quit" drive_run learner
 step "learner: scripts/test.sh" as learner scripts/test.sh
 printf '%s: %-52s %4ds\n' "$release" "all" $((SECONDS - started))
+exit
+}
