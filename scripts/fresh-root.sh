@@ -107,8 +107,11 @@ make_root() {
 set_up_root() {
     {
         echo "deb $mirror $release main"
-        echo "deb $mirror $release-updates main"
-        [ -z "$security" ] || echo "deb $security $release-security main"
+        # Unstable has neither updates nor a security archive of its own.
+        if [ "$release" != sid ] && [ "$release" != unstable ]; then
+            echo "deb $mirror $release-updates main"
+            [ -z "$security" ] || echo "deb $security $release-security main"
+        fi
     } >"$root/etc/apt/sources.list"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     # Onto itself, so that unshare --mount in the root finds its / a mount.

@@ -52,14 +52,16 @@ struct FakeSystem {
         writeScript(bin / "apt-get", "exit 1\n");
     }
 
-    // deps.sh SCRIPT: its exit code, standard output and error.
+    // A script of scripts/: its exit code, standard output and error.
     struct Result {
         int code;
         std::string out, err;
     };
-    Result deps(const std::string& script) const {
+    Result deps(const std::string& script) const { return run({"deps.sh", script}); }
+    Result run(std::vector<std::string> argv) const {
         ProcessOptions o;
-        o.argv = {MNEMOVAR_SOURCE_DIR "/scripts/deps.sh", script};
+        argv[0] = MNEMOVAR_SOURCE_DIR "/scripts/" + argv[0];
+        o.argv = argv;
         o.env = {{"PATH", bin.string()}, {"MNEMOVAR_PACKAGES_CHECKED", std::nullopt}};
         o.out = Stream::pipe();
         o.err = Stream::pipe();
@@ -122,4 +124,18 @@ TEST(DepsScript, ChoosesTheReleasesClang) {
         EXPECT_NE(r.err.find(" clang-" + c.chosen + " "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(" libclang-rt-" + c.chosen + "-dev"), std::string::npos) << r.err;
     }
+}
+
+// An ordinary user who cannot install is told what is missing and how to
+// install it, never that the script installs it.
+TEST(DepsScript, TestScriptTellsAUserWhoCannotInstallWhatToRun) {
+    FakeSystem system;
+    writeScript(system.bin / "apt-cache", "echo '  Depends: clang-19'\n");
+    const FakeSystem::Result r = system.run({"test.sh"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("which this installs"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("need the Debian package cups"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nNot root: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("Missing Debian packages; install them with: su -c 'apt-get update && apt-get install -y ", 0), 0u)
+        << r.err;
 }
