@@ -145,7 +145,7 @@ drive_run() {
     local user=$1 fifo=/tmp/keys-$1 out=/tmp/screen-$1.log pid status i
     rm -f "$root$fifo" "$root$out"
     mkfifo -m 666 "$root$fifo"
-    as "$user" "script -qfec 'stty rows 25 cols 80; TERM=xterm-256color exec scripts/run.sh' $out <$fifo" &
+    as "$user" "script -qfec 'stty rows 25 cols 80; TERM=xterm-256color exec scripts/run.sh' $out <$fifo >/dev/null" &
     pid=$!
     exec 7<>"$root$fifo"  # read and write: never waits for the reader
     shown() {  # the screen's text, escapes and blanks left out
