@@ -3,8 +3,9 @@
 # ones with apt-get when it can (as root or with password-less sudo), and says
 # in one line which to install when it cannot.
 #   deps.sh [SCRIPT...]  the packages listed for those scripts (run, package,
-#                        test); every package of the list without one
-#   deps.sh --list       the list itself, as "SCRIPT PACKAGE" lines
+#                        test, fresh-root); every package of the list without
+#                        one; a name with N in it as this release's clang has it
+#   deps.sh --list       the list itself, as "SCRIPT PACKAGE" lines, N as it is
 # With MNEMOVAR_PACKAGES_CHECKED=1 (.ci/run sets it once it has installed
 # them all) there is nothing left to do.
 set -euo pipefail
