@@ -35,6 +35,7 @@ logs="$PWD/build-fresh-root/$release"
 rm -rf "$logs"
 mkdir -p "$logs"
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/fresh-root-$release.XXXXXX")
+chmod 755 "$root"  # its /, which every user must be able to enter
 
 # What is mounted in the root, deepest first.
 mounted() { findmnt -rn -o TARGET | grep -E "^$root(/|\$)" | sort -r; }
