@@ -42,3 +42,16 @@ file(WRITE "${doc}/changelog"
  -- ${CPACK_PACKAGE_CONTACT}  ${date}
 ")
 gzip_best("${doc}/changelog")
+
+# Debian's modes, whatever the umask of the user who packs: 0755 for the
+# folders and the programs, 0644 for the rest.
+file(GLOB_RECURSE staged LIST_DIRECTORIES true "${root}/*")
+foreach(path IN LISTS staged ITEMS "${root}")
+  get_filename_component(folder "${path}" DIRECTORY)
+  if(IS_DIRECTORY "${path}" OR folder STREQUAL "${root}/${CPACK_MNEMOVAR_BINDIR}")
+    file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                     WORLD_READ WORLD_EXECUTE)
+  else()
+    file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endforeach()

@@ -11,12 +11,13 @@ root_prefix() {
     fi
 }
 
-# The words as a command to run as root, for a message: with sudo where it
-# is installed, else with su -c.
+# The commands (one argument each) as one line to paste, run one after the
+# other as root: as they are for root, each with sudo where sudo is
+# installed, else all in one su -c.
 as_root_hint() {
-    if command -v sudo >/dev/null; then
-        echo "sudo $*"
-    else
-        echo "su -c '$*'"
-    fi
+    local line="" command prefix=""
+    [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null && prefix="sudo "
+    for command in "$@"; do line+="${line:+ && }$prefix$command"; done
+    if [ "$(id -u)" -ne 0 ] && [ -z "$prefix" ]; then line="su -c '$line'"; fi
+    echo "$line"
 }

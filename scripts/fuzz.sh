@@ -7,6 +7,7 @@
 # FUZZ_SECONDS sets the time per target (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/llvm.sh
 
 seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
@@ -14,8 +15,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 targets=()
 for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
 
-echo "=== fuzz build (clang, ASan+UBSan) ==="
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The clang that scripts/deps.sh installs.
+llvm=$(release_llvm) || { echo "fuzz.sh: no clang found (scripts/deps.sh test installs it)" >&2; exit 1; }
+echo "=== fuzz build (clang $llvm, ASan+UBSan) ==="
+CC=clang-$llvm CXX=clang++-$llvm cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMNEMOVAR_SANITIZE=ON -DMNEMOVAR_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 

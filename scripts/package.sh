@@ -13,7 +13,7 @@ deb=$(ls build-deb/mnemovar_*.deb)
 echo "Built $deb"
 if [ "${1:-}" = "--install" ]; then
     if ! root_prefix; then
-        echo "Not root and no password-less sudo; install it with: $(as_root_hint apt-get install "./$deb")" >&2
+        echo "Not root and no password-less sudo; install it with: $(as_root_hint "apt-get install -y ./$deb")" >&2
         exit 1
     fi
     "${AS_ROOT[@]}" apt-get install -y "./$deb"

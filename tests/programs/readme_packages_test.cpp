@@ -30,7 +30,7 @@ std::vector<std::string> cells(const std::string& row) {
 // The rows of the table headed "| for | Debian packages |": the script named
 // in the first cell, the packages in the first code span of the second.
 Packages readmeTable(const std::string& readme) {
-    static const std::regex script("`([a-z_]+)\\.sh`"), code("`([^`]*)`");
+    static const std::regex script("`([a-z_-]+)\\.sh`"), code("`([^`]*)`");
     Packages table;
     std::istringstream in(readme);
     std::string line;

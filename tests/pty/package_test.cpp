@@ -40,8 +40,10 @@ protected:
             ASSERT_TRUE(fs::is_regular_file(deb)) << "MNEMOVAR_DEB: " << deb;
             return;
         }
+        // Under a user's umask that lets the group write (Debian 13's for a
+        // user with a group of their own), the package's modes are still Debian's.
         const fs::path log = tmp.path() / "cpack.log";
-        ASSERT_TRUE(run("cpack -G DEB --config '" MNEMOVAR_BINARY_DIR "/CPackConfig.cmake' -B '" +
+        ASSERT_TRUE(run("umask 002 && cpack -G DEB --config '" MNEMOVAR_BINARY_DIR "/CPackConfig.cmake' -B '" +
                             tmp.path().string() + "'",
                         log))
             << readFile(log);

@@ -105,9 +105,14 @@ TEST(QuestionFileSession, HugeFileLoadsInMemoryBoundedBy999Pairs) {
     s.line("BIG");
     ASSERT_TRUE(t.waitForText("ONLY THE FIRST 999 QUESTIONS FIT IN MEMORY", std::chrono::seconds(20))) << t.screenText();
     // The pairs kept, held twice while they move into the store, with room for the
-    // allocator's overhead; and one read buffer of the file.
+    // allocator's overhead (AddressSanitizer's redzones and quarantine: twice
+    // that); and one read buffer of the file.
     const long pairsKib = 999L * static_cast<long>(pair.size()) / 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound = 8 * pairsKib + 1024;
+#else
     const long bound = 4 * pairsKib + 1024;
+#endif
     const long grown = statusKib(t.pid(), "VmHWM") - before;
     EXPECT_LE(grown, bound) << "peak grew by " << grown << " KiB";
     t.send(" ");

@@ -96,16 +96,13 @@ struct PtySession::Callbacks {
     static const VTermScreenCallbacks screen;
 };
 
-const VTermScreenCallbacks PtySession::Callbacks::screen = {
-    .damage = nullptr,
-    .moverect = nullptr,
-    .movecursor = nullptr,
-    .settermprop = &settermprop,
-    .bell = &bell,
-    .resize = nullptr,
-    .sb_pushline = nullptr,
-    .sb_popline = nullptr,
-};
+// Value-initialised, so that a member a later libvterm adds is null too.
+const VTermScreenCallbacks PtySession::Callbacks::screen = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &settermprop;
+    c.bell = &bell;
+    return c;
+}();
 
 PtySession::PtySession(PtyOptions o)
     : rows_(o.rows), cols_(o.cols), eightBit_(o.eightBit), screenFilter_(std::move(o.screenFilter)) {

@@ -82,7 +82,7 @@ public:
         return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == 0;
     }
     VTermPos cursor() const {
-        VTermPos p;
+        VTermPos p{};
         vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &p);
         return p;
     }
