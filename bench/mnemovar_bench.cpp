@@ -12,6 +12,7 @@
 // argument (xterm's unless named) step by step with system calls and CPU.
 // Then CPU per typed key, start-up, memory and the largest file, beside
 // ncurses or a C floor; the goals; and the per-step table in markdown.
+// With --footprint first, only the start-up and the memory at a drill prompt.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,46 @@ void printMarkdown(const std::vector<std::pair<std::string, Run>>& runs) {
     std::printf("\n");
 }
 
+// The goals' table; whether all are met.
+bool printGoals(const std::vector<Goal>& goals) {
+    bool met = true;
+    std::printf("| goal | measured | at most | |\n|---|---|---|---|\n");
+    for (const Goal& g : goals) {
+        if (!g.measured) {
+            std::printf("| %s | not measured | | |\n", g.what.c_str());
+            met = false;
+            continue;
+        }
+        const bool ok = g.strictlyBelow ? g.value < g.limit : g.value <= g.limit + 1e-9;
+        met = met && ok;
+        char limit[32] = "-";
+        if (std::isfinite(g.limit)) std::snprintf(limit, sizeof limit, "%.2f%s", g.limit, g.unit);
+        std::printf("| %s | %.2f%s | %s | %s%s%s |\n", g.what.c_str(), g.value, g.unit, limit,
+                    ok ? "met" : "MISSED", g.where.empty() ? "" : ": ", g.where.c_str());
+    }
+    return met;
+}
+
+// Peak memory at the drill's first question: mnemovar's and the peer's.
+std::pair<double, double> promptKb(const Run& detailed) {
+    std::size_t prompt = 0;
+    while (detailed.steps[prompt].name != "drill: first question") ++prompt;
+    return {static_cast<double>(detailed.ours[prompt].peakKb), static_cast<double>(detailed.theirs[prompt].peakKb)};
+}
+
+void printFootprint(const bench::StartUp& start, std::pair<double, double> kb) {
+    std::printf("  start-up to the first screen: mnemovar %.2f ms, ncurses %.2f ms, bare writer %.2f ms\n",
+                start.mnemovar, start.curses, start.bare);
+    std::printf("  peak memory at the drill's first question: mnemovar %.0f KB, ncurses %.0f KB\n", kb.first,
+                kb.second);
+}
+
+void addFootprintGoals(std::vector<Goal>& goals, const bench::StartUp& start, std::pair<double, double> kb) {
+    goals.push_back({"start-up, times ncurses", ratio(start.mnemovar, start.curses), 1.0, "x"});
+    goals.push_back({"start-up, times the bare writer (no goal)", ratio(start.mnemovar, start.bare), INFINITY, "x"});
+    goals.push_back({"peak memory at a drill prompt, times ncurses", ratio(kb.first, kb.second), 1.3, "x"});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,7 +184,21 @@ int main(int argc, char** argv) {
     };
 
     // The terminal whose steps are shown one by one: xterm's unless named.
-    const std::string main = argc > 1 ? argv[1] : "xterm-256color";
+    const bool footprintOnly = argc > 1 && std::string(argv[1]) == "--footprint";
+    const int termArg = footprintOnly ? 2 : 1;
+    const std::string main = argc > termArg ? argv[termArg] : "xterm-256color";
+    if (footprintOnly) {
+        const std::optional<Run> played = bench::runOn(main, work, true, false, true, error);
+        if (!played) return fail();
+        const auto start = bench::startUp(main, work, Rounds, error);
+        if (!start) return fail();
+        std::printf("TERM=%s, medians of %d interleaved rounds:\n", main.c_str(), Rounds);
+        printFootprint(*start, promptKb(*played));
+        std::printf("\n");
+        std::vector<Goal> goals;
+        addFootprintGoals(goals, *start, promptKb(*played));
+        return printGoals(goals) ? 0 : 1;
+    }
     const std::optional<Run> detailed = bench::runOn(main, work, true, haveStrace, true, error);
     if (!detailed) return fail();
     printStepTable(*detailed, main, haveStrace);
@@ -215,47 +270,26 @@ int main(int argc, char** argv) {
     if (!cpu) return fail();
     const auto start = bench::startUp(main, work, Rounds, error);
     if (!start) return fail();
-    std::size_t prompt = 0;
-    while (detailed->steps[prompt].name != "drill: first question") ++prompt;
-    const double ourKb = static_cast<double>(detailed->ours[prompt].peakKb);
-    const double theirKb = static_cast<double>(detailed->theirs[prompt].peakKb);
+    const std::pair<double, double> kb = promptKb(*detailed);
     const auto largest = bench::largestFile(main, work, FileRounds, error);
     if (!largest) return fail();
     std::printf("TERM=%s, medians of %d interleaved rounds:\n", main.c_str(), Rounds);
     std::printf("  CPU per typed key: mnemovar %.1f us, ncurses %.1f us\n", cpu->mnemovar / 1e3, cpu->curses / 1e3);
-    std::printf("  start-up to the first screen: mnemovar %.2f ms, ncurses %.2f ms, bare writer %.2f ms\n",
-                start->mnemovar, start->curses, start->bare);
-    std::printf("  peak memory at the drill's first question: mnemovar %.0f KB, ncurses %.0f KB\n", ourKb, theirKb);
+    printFootprint(*start, kb);
     std::printf("  largest file (%.1f MB), median of %d: mnemovar %.1f ms and %.1f MB peak; read-and-split %.1f ms and "
                 "%.1f MB peak\n\n",
                 static_cast<double>(largest->fileBytes) / 1e6, FileRounds, largest->mnemovarMs,
                 static_cast<double>(largest->mnemovarKb) / 1e3, largest->floorMs,
                 static_cast<double>(largest->floorKb) / 1e3);
     goals.push_back({"CPU per typed key, times ncurses", ratio(cpu->mnemovar, cpu->curses), 0.8, "x"});
-    goals.push_back({"start-up, times ncurses", ratio(start->mnemovar, start->curses), 1.0, "x"});
-    goals.push_back({"start-up, times the bare writer (no goal)", ratio(start->mnemovar, start->bare), INFINITY, "x"});
-    goals.push_back({"peak memory at a drill prompt, times ncurses", ratio(ourKb, theirKb), 1.3, "x"});
+    addFootprintGoals(goals, *start, kb);
     goals.push_back({"largest file: load time, times read-and-split", ratio(largest->mnemovarMs, largest->floorMs),
                      2.0, "x"});
     goals.push_back({"largest file: peak memory, times the file",
                      ratio(static_cast<double>(largest->mnemovarKb) * 1024.0, static_cast<double>(largest->fileBytes)),
                      1.2, "x"});
 
-    bool met = true;
-    std::printf("| goal | measured | at most | |\n|---|---|---|---|\n");
-    for (const Goal& g : goals) {
-        if (!g.measured) {
-            std::printf("| %s | not measured | | |\n", g.what.c_str());
-            met = false;
-            continue;
-        }
-        const bool ok = g.strictlyBelow ? g.value < g.limit : g.value <= g.limit + 1e-9;
-        met = met && ok;
-        char limit[32] = "-";
-        if (std::isfinite(g.limit)) std::snprintf(limit, sizeof limit, "%.2f%s", g.limit, g.unit);
-        std::printf("| %s | %.2f%s | %s | %s%s%s |\n", g.what.c_str(), g.value, g.unit, limit,
-                    ok ? "met" : "MISSED", g.where.empty() ? "" : ": ", g.where.c_str());
-    }
+    const bool met = printGoals(goals);
     std::printf("\nSummary, on the eight terminals:\n");
     for (const auto& [term, r] : runs) {
         if (!r.peer) continue;

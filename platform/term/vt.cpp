@@ -1,6 +1,7 @@
 // The terminal's description, read from its terminfo entry once through one
-// table of capabilities, with each parameterised control expanded ahead over
-// the values the programs use (cup for each cell, counts up to a row).
+// table of capabilities; each parameterised control is expanded when first
+// asked for and kept for the values the programs use (cup for each cell,
+// counts up to a row).
 #include "term/vt.h"
 
 #include <algorithm>
@@ -159,7 +160,9 @@ Terminal::Data Terminal::read(const Source& source) {
         std::visit(Overloaded{
                        [&](std::string Fixed::*f) { d.fixed.*f = expand(source.str(name).value_or("")); },
                        [&](Capability::Expanded e) {
-                           d.params[static_cast<std::size_t>(e.param)] = {source.str(name).value_or(""), e.over, {}};
+                           Expansion& x = d.params[static_cast<std::size_t>(e.param)];
+                           x.raw = source.str(name).value_or("");
+                           x.over = e.over;
                        },
                        [&](std::string Data::*f) { d.*f = source.str(name).value_or(""); },
                        [&](bool Data::*f) { d.*f = source.flag(name); },
@@ -265,30 +268,38 @@ Terminal Terminal::build(Data d) {
         if (from < 128 && d.acs[from] == 0) d.acs[from] = d.acsc[i + 1];
     }
     for (Expansion& e : d.params) {
-        e.values.clear();
-        if (e.raw.empty()) continue;
-        const Range r = range(e.over, d.colours);
-        for (int a = r.first; a <= r.lastA; ++a) {
-            if (r.lastB == 0) {
-                e.values.push_back(expanded(e, a, 0));
-                continue;
-            }
-            for (int b = 1; b <= r.lastB; ++b)
-                e.values.push_back(e.over == Over::Region && b < a ? std::string() : expanded(e, a, b));
-        }
+        e.at.clear();
+        e.bytes.clear();
     }
     return Terminal(std::make_shared<const Data>(std::move(d)));
 }
 
+int Terminal::slot(Over over, int colours, int a, int b) {
+    const Range r = range(over, colours);
+    if (a < r.first || a > r.lastA) return -1;
+    if (r.lastB == 0) return a - r.first;
+    if (b < 1 || b > r.lastB || (over == Over::Region && b < a)) return -1;
+    return (a - r.first) * r.lastB + b - 1;
+}
+
 std::string Terminal::param(Param p, int a, int b) const {
     const Expansion& e = d_->params[static_cast<std::size_t>(p)];
-    const Range r = range(e.over, d_->colours);
-    if (a >= r.first && a <= r.lastA && (r.lastB == 0 || (b >= 1 && b <= r.lastB))) {
-        const auto slot = static_cast<std::size_t>((a - r.first) * std::max(r.lastB, 1) + std::max(b - 1, 0));
-        if (slot < e.values.size() && !(e.over == Over::Region && b < a)) return e.values[slot];
+    if (e.raw.empty()) return {};
+    const int at = slot(e.over, d_->colours, a, b);
+    if (at < 0) return e.over == Over::Colour && !(a >= 0 && a < d_->colours) ? std::string() : expanded(e, a, b);
+    if (e.at.empty()) {
+        const Range r = range(e.over, d_->colours);
+        e.at.assign(static_cast<std::size_t>((r.lastA - r.first + 1) * std::max(r.lastB, 1)), Expansion::NotYet);
     }
-    if (e.over == Over::Colour && !(a >= 0 && a < d_->colours)) return {};
-    return expanded(e, a, b);
+    std::uint32_t& where = e.at[static_cast<std::size_t>(at)];
+    if (where != Expansion::NotYet) return e.bytes.substr(where >> 8, where & 0xff);
+    std::string value = expanded(e, a, b);
+    // Longer than a length byte holds (no entry has one): expanded each time.
+    if (value.size() < 0xff && e.bytes.size() < (std::size_t{1} << 24)) {
+        where = static_cast<std::uint32_t>(e.bytes.size() << 8 | value.size());
+        e.bytes += value;
+    }
+    return value;
 }
 
 std::string Terminal::cup(int row, int col) const { return param(Param::Cup, row, col); }
@@ -332,7 +343,12 @@ std::vector<std::string> Terminal::everyControl() const {
     std::vector<std::string> all;
     for (const Capability& c : capabilities)
         if (const auto* f = std::get_if<std::string Fixed::*>(&c.field)) all.push_back(d_->fixed.**f);
-    for (const Expansion& e : d_->params) all.insert(all.end(), e.values.begin(), e.values.end());
+    for (std::size_t p = 0; p < d_->params.size(); ++p) {
+        const Range r = range(d_->params[p].over, d_->colours);
+        for (int a = r.first; a <= r.lastA; ++a)
+            for (int b = r.lastB == 0 ? 0 : 1; b <= r.lastB; ++b)
+                if (slot(d_->params[p].over, d_->colours, a, b) >= 0) all.push_back(param(static_cast<Param>(p), a, b));
+    }
     all.erase(std::remove(all.begin(), all.end(), std::string()), all.end());
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());

@@ -136,3 +136,37 @@ TEST(TerminalDescription, WithoutTakesAwayWhatItNames) {
     EXPECT_EQ(t.indn(2), xterm.indn(2));
     EXPECT_THROW(xterm.without({"no-such-capability"}), std::invalid_argument);
 }
+
+// Each control is expanded once and kept: asked again, from a copy, or
+// beside others, it is the same; values past those kept are expanded as
+// asked; a description made without a control keeps nothing of it.
+TEST(TerminalDescription, AControlAskedAgainIsTheSame) {
+    const Terminal xterm = Terminal::describe("xterm-256color");
+    const struct {
+        const char* what;
+        std::function<std::string(const Terminal&)> control;
+        std::string expected;
+    } cases[] = {
+        {"cup, first cell", [](const Terminal& t) { return t.cup(1, 1); }, "\x1b[1;1H"},
+        {"cup, last cell", [](const Terminal& t) { return t.cup(25, 80); }, "\x1b[25;80H"},
+        {"cup, a cell between", [](const Terminal& t) { return t.cup(12, 40); }, "\x1b[12;40H"},
+        {"cup, past the screen", [](const Terminal& t) { return t.cup(30, 100); }, "\x1b[30;100H"},
+        {"csr", [](const Terminal& t) { return t.csr(1, 24); }, "\x1b[1;24r"},
+        {"csr, bottom above top", [](const Terminal& t) { return t.csr(5, 3); }, "\x1b[5;3r"},
+        {"hpa, last column", [](const Terminal& t) { return t.hpa(80); }, "\x1b[80G"},
+        {"cuf, past a row", [](const Terminal& t) { return t.cuf(81); }, "\x1b[81C"},
+        {"setab, black", [](const Terminal& t) { return t.setab(0); }, "\x1b[40m"},
+        {"setaf, past 16", [](const Terminal& t) { return t.setaf(200); }, "\x1b[38;5;200m"},
+        {"setaf, no colour", [](const Terminal& t) { return t.setaf(-1); }, ""},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const Terminal copy = xterm;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (pass == 0 ? ", first" : ", again"));
+            EXPECT_EQ(c.control(xterm), c.expected);
+            EXPECT_EQ(c.control(copy), c.expected);
+        }
+    }
+    EXPECT_EQ(xterm.without({"cup"}).cup(1, 1), "");
+    EXPECT_EQ(xterm.without({"setaf"}).setaf(1), "");
+}

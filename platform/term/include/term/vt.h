@@ -98,15 +98,20 @@ public:
     Terminal without(std::initializer_list<std::string_view> caps) const;
 
 private:
-    // The parameterised controls, each expanded ahead over the values the
+    // The parameterised controls, each kept once expanded for the values the
     // programs use: every cell, region, column, row, count up to a row or
-    // colour up to 16 (Over).
+    // colour up to 16 (Over). A value is expanded the first time it is asked
+    // for; the cache is not for two threads at once.
     enum class Param : std::uint8_t { Cup, Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Csr, Indn, Rin, Il, Dl, Setaf, Setab, Count };
     enum class Over : std::uint8_t { Cell, Region, Column, Row, Count, Colour };
     struct Expansion {
         std::string raw;  // as in the entry
         Over over = Over::Count;
-        std::vector<std::string> values;  // by the numbers, in the order of range()
+        // By the numbers, in the order of range(): where each value's bytes
+        // lie in `bytes` (offset << 8 | length), NotYet until expanded.
+        mutable std::vector<std::uint32_t> at;
+        mutable std::string bytes;
+        static constexpr std::uint32_t NotYet = 0xffffffff;
     };
     struct Data {
         std::string name;
@@ -131,7 +136,7 @@ private:
     // terminfo name.
     template <class Source>
     static Data read(const Source& source);
-    // The values derived from those read, and the parameterised controls expanded.
+    // The values derived from those read; no parameterised control expanded yet.
     static Terminal build(Data d);
     static std::string expand(const std::string& raw, int a = 0, int b = 0);
     // The numbers a (and b) each kind of control is expanded ahead for, from
@@ -141,7 +146,9 @@ private:
     };
     static Range range(Over over, int colours);
     static std::string expanded(const Expansion& e, int a, int b);
-    // A control for a and b, as expanded ahead where it was.
+    // The slot of a and b in the order of range(), or -1 outside it.
+    static int slot(Over over, int colours, int a, int b);
+    // A control for a and b, kept once expanded where it is in range.
     std::string param(Param p, int a, int b = 0) const;
 
     std::shared_ptr<const Data> d_;
