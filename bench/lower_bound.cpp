@@ -167,8 +167,10 @@ void keep(std::vector<Pen>& pens, Pen p) {
 // null), and with `blanks` the blanks. Within a row, the cheapest path of the
 // cursor over the cells to write and the erases that may cover blanks.
 void pass(const Costs& k, const TermScreen& start, const TermScreen& after, Writing& w, const TermCell* only,
-          bool blanks) {
-    for (int r = 1; r <= Rows; ++r) {
+          bool blanks, int lastRow) {
+    for (int i = 1; i <= Rows; ++i) {
+        // Top to bottom, `lastRow` (if any) taken after the others.
+        const int r = lastRow == 0 ? i : i == Rows ? lastRow : i < lastRow ? i : i + 1;
         std::array<bool, Cols + 2> need{}, blank{};
         bool any = false;
         for (int c = 1; c <= Cols; ++c) {
@@ -257,9 +259,15 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
             best = std::min(best, p.cost + (place ? k.move(p.row, p.col, after.cursorRow, after.cursorCol) : 0));
         return best;
     };
-    Writing rows{pens};
-    pass(k, start, after, rows, nullptr, true);
-    std::size_t best = finish(rows);
+    // The rows top to bottom, or with the cursor's row last, where it is to end.
+    std::vector<int> lastRows = {0};
+    if (after.cursorVisible && after.cursorRow >= 1 && after.cursorRow < Rows) lastRows.push_back(after.cursorRow);
+    std::size_t best = None;
+    for (int last : lastRows) {
+        Writing rows{pens};
+        pass(k, start, after, rows, nullptr, true, last);
+        best = std::min(best, finish(rows));
+    }
     std::vector<const TermCell*> colours;
     for (int r = 1; r <= Rows; ++r) {
         for (int c = 1; c <= Cols; ++c) {
@@ -270,9 +278,11 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
         }
     }
     if (colours.size() >= 2) {
-        Writing each{pens};
-        for (std::size_t i = 0; i < colours.size(); ++i) pass(k, start, after, each, colours[i], i == 0);
-        best = std::min(best, finish(each));
+        for (int last : lastRows) {
+            Writing each{pens};
+            for (std::size_t i = 0; i < colours.size(); ++i) pass(k, start, after, each, colours[i], i == 0, last);
+            best = std::min(best, finish(each));
+        }
     }
     return best;
 }
@@ -339,6 +349,31 @@ std::set<std::tuple<int, int, int>> scrollsToTry(const Costs& k, const TermScree
         }
         if (runs.empty()) continue;
         runs.push_back({runs.front().first, runs.back().second});  // the span of them all
+        // A band of moved rows may reach over rows that look the same where
+        // they are and moved (blanks on black, say): a region may begin or
+        // end anywhere among them, its rows coming in where the new text goes.
+        for (int r = 1; r <= Rows;) {
+            auto fits = [&](int row) {
+                const int src = row + kk;
+                return src >= 1 && src <= Rows && rowLooksLike(after, row, before, src);
+            };
+            if (!fits(r)) {
+                ++r;
+                continue;
+            }
+            int b = r;
+            while (b < Rows && fits(b + 1)) ++b;
+            const bool moves = std::any_of(runs.begin(), runs.end(),
+                                           [&](const std::pair<int, int>& m) { return m.first >= r && m.second <= b; });
+            if (moves) {
+                if (kk > 0) {
+                    for (int bottom : {b + kk, Rows - 1, Rows}) add(r, bottom, kk);
+                } else {
+                    for (int bottom : {b, Rows - 1, Rows}) add(r + kk, bottom, kk);
+                }
+            }
+            r = b + 1;
+        }
         for (auto [a, b] : runs) {
             if (kk > 0) {
                 int bottom = b + kk;
@@ -375,7 +410,11 @@ std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& bef
                        int bells) {
     const Costs k(terminal);
     const int r0 = before.cursorRow, c0 = before.cursorCol;
-    std::size_t best = cellsCost(k, before, after, {{r0, c0, 0}});
+    // At the last column, where the entry wraps, the cursor may wait to wrap:
+    // the next row's first cell is then reached for nothing.
+    std::vector<Pen> at = {{r0, c0, 0}};
+    if (c0 == Cols && r0 >= 1 && r0 < Rows && k.wraps()) at.push_back({r0 + 1, 1, 0});
+    std::size_t best = cellsCost(k, before, after, at);
     // A start worth working out only where it could beat the best so far.
     auto tryFrom = [&](const TermScreen& start, std::vector<Pen> pens) {
         std::size_t least = None;

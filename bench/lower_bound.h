@@ -19,7 +19,8 @@ namespace bench {
 //    entry's moves (cup, home, cr and cud1, cuf1, cuf, cub1, cub, cud, cuu1,
 //    cuu, hpa, vpa), or a move down or up followed by one along the row;
 //    after the last column of a row, where the entry can wrap, the next row's
-//    first cell is reached for nothing;
+//    first cell is reached for nothing (from a cursor that starts there too:
+//    it may be waiting to wrap);
 //  - the entry's cheapest change of colour between the cells written (setaf;
 //    bold and sgr0 for bright colours on 8), the first colour free, the
 //    cells written row by row or colour by colour, whichever is cheaper;
@@ -34,7 +35,10 @@ namespace bench {
 //    cursor: elsewhere where it ends does not show whether it matters),
 //    civis or cnorm to hide or show the cursor, bel per bell.
 // The least over the optional starts, the cursor's path through each row the
-// cheapest of all.
+// cheapest of all, the rows taken top to bottom or with the row the cursor
+// ends on taken last. The scrolls tried are those over which rows of `after`
+// are rows of `before` moved, reaching over rows that look the same moved and
+// in place, and those that bring in rows of blanks.
 std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& before, const TermScreen& after,
                        int bells);
 

@@ -72,6 +72,40 @@ std::vector<HandCase> handCases() {
         for (int r = 8; r <= 17; ++r) write(c.after, r, 1, "row " + std::to_string(r - 1) + " of the question");
         cases.push_back(c);
     }
+    {
+        // The cursor waits to wrap after the last column: the next row's
+        // first cell is written without a move.
+        HandCase c{"a cell written where the wrap waits", 1, 1, blackScreen(), blackScreen()};
+        c.before.cursorRow = 5, c.before.cursorCol = 80;
+        write(c.after, 6, 1, "x");
+        cases.push_back(c);
+    }
+    {
+        // The cursor's row drawn last: "y", "\E[2A" and a backspace, "x",
+        // and the cursor is where it shows. Top to bottom costs the way back.
+        HandCase c{"the row the cursor ends on drawn last", 7, 7, blackScreen(), blackScreen()};
+        c.before.cursorVisible = c.after.cursorVisible = true;
+        c.before.cursorRow = 12, c.before.cursorCol = 40;
+        c.after.cursorRow = 10, c.after.cursorCol = 41;
+        write(c.after, 10, 40, "x");
+        write(c.after, 12, 40, "y");
+        cases.push_back(c);
+    }
+    {
+        // Rows 7-24 pushed down a row, the first two of them alike: the line
+        // inserted at row 7, where the new text goes ("\E[6B\E[L" and it),
+        // not at row 9 below the alike rows, which would bring a row of them
+        // in to write again.
+        HandCase c{"a line inserted above rows that look the same moved", 10, 10, blackScreen(), blackScreen()};
+        for (int r = 1; r <= 6; ++r) write(c.before, r, 1, "heading row " + std::to_string(r));
+        c.after = c.before;
+        for (int r = 7; r <= 8; ++r) write(c.before, r, 1, std::string(80, '='));
+        for (int r = 9; r <= 23; ++r) write(c.before, r, 1, "row " + std::to_string(r) + " of the question");
+        for (int r = 8; r <= 9; ++r) write(c.after, r, 1, std::string(80, '='));
+        for (int r = 10; r <= 24; ++r) write(c.after, r, 1, "row " + std::to_string(r - 1) + " of the question");
+        write(c.after, 7, 1, "new");
+        cases.push_back(c);
+    }
     return cases;
 }
 
