@@ -106,4 +106,51 @@ std::array<RowShift, 2> bestBandShifts(const Shown& s, const TextScreen& screen)
     return {widest, narrowest};
 }
 
+std::array<RowShift, 2> fewestChangesShifts(const vt::Terminal& t, const Shown& s, const TextScreen& screen) {
+    const int width = screen.width(), cellCols = Cols / width;
+    const Drawn fill = erasedDrawn(t, cellCols);
+    // differ[r][from]: the cells of model row r that terminal row `from`
+    // (0: a row scrolled in) does not show as wanted.
+    std::array<std::array<int, Rows + 1>, Rows + 1> differ{};
+    for (int r = 1; r <= Rows; ++r) {
+        std::array<Drawn, Cols> want;
+        for (int c = 1; c <= width; ++c) want[c - 1] = wanted(t, screen.cell(r, c), cellCols);
+        for (int from = 0; from <= Rows; ++from) {
+            int n = 0;
+            for (int c = 1; c <= width; ++c) n += (from == 0 ? fill : s.cells[(from - 1) * Cols + (c - 1)]) == want[c - 1] ? 0 : 1;
+            differ[r][from] = n;
+        }
+    }
+    // Prefix sums over rows: in place, scrolled in, and moved by n.
+    std::array<int, Rows + 2> stay{}, in{};
+    for (int r = 1; r <= Rows; ++r) {
+        stay[r + 1] = stay[r] + differ[r][r];
+        in[r + 1] = in[r] + differ[r][0];
+    }
+    auto sum = [](const std::array<int, Rows + 2>& a, int first, int last) { return a[last + 1] - a[first]; };
+    RowShift widest, narrowest;
+    int most = 0;
+    for (int n = -(Rows - 1); n < Rows; ++n) {
+        if (n == 0) continue;
+        const int k = magnitude(n);
+        std::array<int, Rows + 2> moved{};
+        for (int r = 1; r <= Rows; ++r) moved[r + 1] = moved[r] + (r + n >= 1 && r + n <= Rows ? differ[r][r + n] : 0);
+        for (int top = 1; top + k <= Rows; ++top) {
+            for (int bottom = top + k; bottom <= Rows; ++bottom) {
+                const int after = n > 0 ? sum(moved, top, bottom - k) + sum(in, bottom - k + 1, bottom)
+                                        : sum(in, top, top + k - 1) + sum(moved, top + k, bottom);
+                const int gain = sum(stay, top, bottom) - after;
+                if (gain > most) {
+                    most = gain;
+                    widest = narrowest = RowShift{top, bottom, n};
+                } else if (gain == most && gain > 0) {
+                    if (bottom - top < narrowest.bottom - narrowest.top) narrowest = RowShift{top, bottom, n};
+                    if (bottom - top > widest.bottom - widest.top) widest = RowShift{top, bottom, n};
+                }
+            }
+        }
+    }
+    return {widest, narrowest};
+}
+
 }  // namespace plat::detail

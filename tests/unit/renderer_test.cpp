@@ -692,3 +692,33 @@ TEST(Renderer, AScrollOverABlankLastRowNeedsNoRegionOnATerminalOfTwentyFiveRows)
         }
     }
 }
+
+// On a terminal wider than 80 columns a full row leaves the cursor in column
+// 81, neither wrapped nor held at the margin: the rows after it, and text
+// reached from it, still land where the model has them.
+TEST(Renderer, FullRowsOnAWiderTerminalLeaveNoTextOutOfPlace) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        TextScreen s;
+        s.setCursorVisible(false);
+        s.setColour(10);
+        for (int r = 1; r <= 24; ++r) {
+            s.locate(r, 1);
+            s.write(std::string(80, static_cast<char>('A' + r % 26)));
+        }
+        Renderer r;
+        r.setTerminal(*t);
+        r.setTerminalSize(30, 100);
+        testing_support::ControlFilter filter(*t);
+        Emulator e({.whiteBackground = true, .rows = 30, .cols = 100, .terminal = t});
+        e.feed(filter.pass(frame(r, s)));
+        expectShown(s, e);
+        // A change left of the end of a full row, reached from column 81.
+        s.locate(5, 70);
+        s.write("changed");
+        s.locate(6, 1);
+        s.write("x");
+        e.feed(filter.pass(frame(r, s)));
+        expectShown(s, e);
+    }
+}
