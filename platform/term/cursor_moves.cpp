@@ -116,7 +116,8 @@ std::size_t FrameWriter::forwardCost(int n, int col) const {
 // Where the cursor is after text that ended in column `end`.
 void FrameWriter::afterText(int end) {
     s_.wrapRow = 0;
-    if (end < Cols) {
+    if (end < Cols || termCols_ > Cols) {
+        // A wider terminal neither wraps nor stops at column 80.
         s_.curCol = end + 1;
     } else if (!t_.wrapsAlways()) {
         s_.curCol = Cols;  // autowrap off: the cursor stays in the last column

@@ -77,9 +77,11 @@ void FrameWriter::scrollInRegion(const RowShift& shift) {
         out_ += t_.csr(shift.top, shift.bottom);
         s_.curRow = s_.curCol = s_.wrapRow = 0;  // where csr leaves the cursor is not defined
     }
-    // The scroll controls act at the region's edge.
+    // The scroll controls act at the region's edge, in any column: without
+    // a region the cursor keeps its own, and the scroll keeps it too.
     const int n = shift.n, k = n > 0 ? n : -n;
-    moveTo(n > 0 ? shift.bottom : shift.top, 1);
+    const int col = whole && s_.curCol >= 1 && s_.curCol <= Cols ? s_.curCol : 1;
+    moveTo(n > 0 ? shift.bottom : shift.top, col);
     const std::string& one = n > 0 ? f.ind : f.ri;
     const std::string many = n > 0 ? t_.indn(k) : t_.rin(k);
     if (many.empty() || (!one.empty() && one.size() * static_cast<std::size_t>(k) <= many.size())) {

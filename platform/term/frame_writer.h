@@ -45,9 +45,9 @@ void repeat(std::string& out, const std::string& s, int n);
 class FrameWriter {
 public:
     FrameWriter(const vt::Terminal& terminal, const TextScreen& screen, Shown& s, const GlyphEncoder& encoder,
-                std::string& out, int termRows)
+                std::string& out, int termRows, int termCols)
         : t_(terminal), screen_(screen), s_(s), encoder_(encoder), out_(out), width_(screen.width()),
-          cellCols_(Cols / width_), termRows_(termRows) {}
+          cellCols_(Cols / width_), termRows_(termRows), termCols_(termCols) {}
 
     // Everything blank: the cheaper of clear and an erase below home; with
     // neither, nothing on the terminal is known.
@@ -115,7 +115,7 @@ private:
     Shown& s_;
     const GlyphEncoder& encoder_;  // the set it works on is in s_
     std::string& out_;
-    const int width_, cellCols_, termRows_;
+    const int width_, cellCols_, termRows_, termCols_;
 };
 
 }  // namespace plat::detail

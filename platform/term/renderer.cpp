@@ -138,7 +138,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
             const bool byColour = way & 1, cursorRowLast = way & 2;
             Shown s = shown_;
             std::string o;
-            FrameWriter w(terminal_, screen, s, encoder_, o, termRows_);
+            FrameWriter w(terminal_, screen, s, encoder_, o, termRows_, termCols_);
             prepare(w);
             if (byColour && !w.manyColours()) continue;
             if (cursorRowLast && !w.cursorRowBeforeOthers()) return;
@@ -162,8 +162,9 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         if (changed >= 2) {
             const RowShift whole = bestWholeShift(shown_, screen, moved);
             const std::array<RowShift, 2> bands = bestBandShifts(shown_, screen);
+            const std::array<RowShift, 2> fewest = fewestChangesShifts(terminal_, shown_, screen);
             std::vector<RowShift> shifts;
-            for (const RowShift& shift : {whole, bands[0], bands[1]})
+            for (const RowShift& shift : {whole, bands[0], bands[1], fewest[0], fewest[1]})
                 if (shift.n != 0 && std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) shifts.push_back(shift);
             for (const RowShift& shift : shifts) {
                 if (canShiftInRegion(terminal_, shift, termRows_)) attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift); });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "frame_writer.h"
 
@@ -99,6 +100,70 @@ std::array<RowShift, 2> bestBandShifts(const Shown& s, const TextScreen& screen)
                     widest = narrowest = RowShift{top, bottom, n};
                 } else if (gain == most && gain > 0 && bottom - top < narrowest.bottom - narrowest.top) {
                     narrowest = RowShift{top, bottom, n};
+                }
+            }
+        }
+    }
+    return {widest, narrowest};
+}
+
+std::array<RowShift, 2> fewestChangesShifts(const vt::Terminal& t, const Shown& s, const TextScreen& screen) {
+    const int width = screen.width(), cellCols = Cols / width;
+    const Drawn fill = erasedDrawn(t, cellCols);
+    // differ[r][from]: about what drawing model row r over terminal row
+    // `from` (0: a row scrolled in) costs: a byte per glyph that differs, and
+    // per blank, or where erases leave black a few for an erase of them all.
+    constexpr int EraseBytes = 4;
+    const bool black = erasesBlack(t);
+    std::array<std::array<int, Rows + 1>, Rows + 1> differ{};
+    for (int r = 1; r <= Rows; ++r) {
+        std::array<Drawn, Cols> want;
+        for (int c = 1; c <= width; ++c) want[c - 1] = wanted(t, screen.cell(r, c), cellCols);
+        for (int from = 0; from <= Rows; ++from) {
+            int ink = 0, blanks = 0;
+            for (int c = 1; c <= width; ++c) {
+                if ((from == 0 ? fill : s.cells[(from - 1) * Cols + (c - 1)]) == want[c - 1]) continue;
+                ++(want[c - 1].fg == NoColour ? blanks : ink);
+            }
+            differ[r][from] = ink + (black ? std::min(blanks, EraseBytes) : blanks);
+        }
+    }
+    // Prefix sums over rows: in place, scrolled in, and moved by n.
+    std::array<int, Rows + 2> stay{}, in{};
+    for (int r = 1; r <= Rows; ++r) {
+        stay[r + 1] = stay[r] + differ[r][r];
+        in[r + 1] = in[r] + differ[r][0];
+    }
+    auto sum = [](const std::array<int, Rows + 2>& a, int first, int last) { return a[last + 1] - a[first]; };
+    RowShift widest, narrowest;
+    int most = 0;
+    for (int n = -(Rows - 1); n < Rows; ++n) {
+        if (n == 0) continue;
+        const int k = magnitude(n);
+        // The shift's own controls at their cheapest, the region aside.
+        std::size_t controls = std::string::npos;
+        auto consider = [&controls, k](const std::string& many, const std::string& one) {
+            if (!many.empty()) controls = std::min(controls, many.size());
+            if (!one.empty()) controls = std::min(controls, one.size() * static_cast<std::size_t>(k));
+        };
+        if (n > 0) consider(t.indn(k), t.fixed().ind);
+        else consider(t.rin(k), t.fixed().ri);
+        if (!(t.dl(k).empty() && t.fixed().dl1.empty()) && !(t.il(k).empty() && t.fixed().il1.empty()))
+            consider(t.dl(k), t.fixed().dl1);
+        if (controls == std::string::npos) continue;
+        std::array<int, Rows + 2> moved{};
+        for (int r = 1; r <= Rows; ++r) moved[r + 1] = moved[r] + (r + n >= 1 && r + n <= Rows ? differ[r][r + n] : 0);
+        for (int top = 1; top + k <= Rows; ++top) {
+            for (int bottom = top + k; bottom <= Rows; ++bottom) {
+                const int after = n > 0 ? sum(moved, top, bottom - k) + sum(in, bottom - k + 1, bottom)
+                                        : sum(in, top, top + k - 1) + sum(moved, top + k, bottom);
+                const int gain = sum(stay, top, bottom) - after - static_cast<int>(controls);
+                if (gain > most) {
+                    most = gain;
+                    widest = narrowest = RowShift{top, bottom, n};
+                } else if (gain == most && gain > 0) {
+                    if (bottom - top < narrowest.bottom - narrowest.top) narrowest = RowShift{top, bottom, n};
+                    if (bottom - top > widest.bottom - widest.top) widest = RowShift{top, bottom, n};
                 }
             }
         }

@@ -36,6 +36,10 @@ RowShift bestWholeShift(const Shown& s, const TextScreen& screen, std::uint64_t 
 // narrowest (which leaves more rows alone that a scroll would bring in blank
 // in the terminal's own background). n is 0 when none helps.
 std::array<RowShift, 2> bestBandShifts(const Shown& s, const TextScreen& screen);
+// The same by the cells that would still differ from the model, blanks
+// included: rows of black blanks moved onto rows to blank, or rows scrolled
+// out to bring in erased ones, count where no text moves.
+std::array<RowShift, 2> fewestChangesShifts(const vt::Terminal& t, const Shown& s, const TextScreen& screen);
 
 // A table of rows moved as the shift moves them, `fill` coming in.
 template <class T, std::size_t N>

@@ -692,3 +692,160 @@ TEST(Renderer, AScrollOverABlankLastRowNeedsNoRegionOnATerminalOfTwentyFiveRows)
         }
     }
 }
+
+// On a terminal wider than 80 columns a full row leaves the cursor in column
+// 81, neither wrapped nor held at the margin: the rows after it, and text
+// reached from it, still land where the model has them.
+TEST(Renderer, FullRowsOnAWiderTerminalLeaveNoTextOutOfPlace) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        TextScreen s;
+        s.setCursorVisible(false);
+        s.setColour(10);
+        for (int r = 1; r <= 24; ++r) {
+            s.locate(r, 1);
+            s.write(std::string(80, static_cast<char>('A' + r % 26)));
+        }
+        Renderer r;
+        r.setTerminal(*t);
+        r.setTerminalSize(30, 100);
+        testing_support::ControlFilter filter(*t);
+        Emulator e({.whiteBackground = true, .rows = 30, .cols = 100, .terminal = t});
+        e.feed(filter.pass(frame(r, s)));
+        expectShown(s, e);
+        // A change left of the end of a full row, reached from column 81.
+        s.locate(5, 70);
+        s.write("changed");
+        s.locate(6, 1);
+        s.write("x");
+        e.feed(filter.pass(frame(r, s)));
+        expectShown(s, e);
+    }
+}
+
+namespace {
+
+// The cheaper of the entry's two forms of a control, the one with a count
+// and the one-step one n times; npos where it has neither.
+std::size_t cheaper(const std::string& many, const std::string& one, int n) {
+    std::size_t best = std::string::npos;
+    if (!many.empty()) best = many.size();
+    if (!one.empty()) best = std::min(best, one.size() * static_cast<std::size_t>(n));
+    return best;
+}
+
+// Draws `before`, then `after`, on the terminal (its own background white)
+// and returns the second frame once the terminal shows it cell for cell.
+std::string secondFrame(const plat::vt::Terminal& t, void (*before)(TextScreen&), void (*after)(TextScreen&)) {
+    TextScreen s;
+    before(s);
+    Renderer r;
+    r.setTerminal(t);
+    testing_support::ControlFilter filter(t);
+    Emulator e({.whiteBackground = true, .terminal = &t});
+    e.feed(filter.pass(frame(r, s)));
+    after(s);
+    const std::string out = frame(r, s);
+    e.feed(filter.pass(out));
+    expectShown(s, e);
+    return out;
+}
+
+}  // namespace
+
+// A row of text to blank above blank rows, where erases leave the terminal's
+// own background: the blank row below is moved up onto it (a line deleted),
+// not 70 blanks written; the line that comes in at the bottom takes the new
+// text. Where erases leave black, an erase of the row does as well.
+TEST(Renderer, ARowToBlankTakesTheBlankRowBelowItWhereErasesAreNotBlack) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
+        const std::size_t dl = cheaper(t->dl(1), t->fixed().dl1, 1);
+        const bool black = t->bce() || t->colours() == 0;
+        if (dl == std::string::npos && !black) continue;
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        const std::string out = secondFrame(
+            *t,
+            [](TextScreen& s) {
+                s.setCursorVisible(false);
+                s.setColour(14);
+                s.locate(3, 1);
+                s.write(std::string(70, 'A'));
+            },
+            [](TextScreen& s) {
+                s.locate(3, 1);
+                s.write(std::string(70, ' '));
+                s.locate(25, 1);
+                s.write(std::string(79, 'D'));
+            });
+        if (HasFatalFailure()) return;
+        // The line comes in in the terminal's own background: its last cell
+        // is written black.
+        std::size_t blank = dl == std::string::npos ? dl : dl + (black ? 0 : 1);
+        if (black && !t->fixed().el.empty()) blank = std::min(blank, t->fixed().el.size());
+        EXPECT_LE(out.size(), t->cup(3, 1).size() + blank + t->cup(25, 1).size() + 79) << testing_support::printable(out);
+    }
+}
+
+// Rows 2-24 to blank between rows 1 and 25 that stay, where erases leave
+// black: one scroll in a region (of 22 or 23 rows) brings all but one row in
+// blank and that one is mended by an erase or a few glyphs, where 23 erases
+// of a row each, or an erase of everything and the two rows drawn again,
+// would cost more.
+TEST(Renderer, ManyRowsToBlankAreScrolledOutInOneRegion) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
+        const plat::vt::Terminal::Fixed& f = t->fixed();
+        const std::size_t scroll = std::max(std::min(cheaper(t->rin(22), f.ri, 22), cheaper(t->indn(22), f.ind, 22)),
+                                            std::min(cheaper(t->rin(23), f.ri, 23), cheaper(t->indn(23), f.ind, 23)));
+        if (!(t->bce() || t->colours() == 0) || t->csr(2, 24).empty() || f.el.empty() || scroll == std::string::npos)
+            continue;
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        const std::string out = secondFrame(
+            *t,
+            [](TextScreen& s) {
+                s.setCursorVisible(false);
+                writeRows(s, 1, 25, 14, std::string(60, '-') + " row ");
+            },
+            [](TextScreen& s) {
+                for (int r = 2; r <= 24; ++r) {
+                    s.locate(r, 1);
+                    s.write(std::string(70, ' '));
+                }
+            });
+        if (HasFatalFailure()) return;
+        // A cursor that cannot be hidden is put back where the model has it.
+        const std::size_t cursor = f.civis.empty() ? t->cup(24, 71).size() : 0;
+        EXPECT_LE(out.size(), t->csr(2, 24).size() + t->csr(1, 25).size() + t->cup(2, 1).size() + scroll +
+                                  t->cup(24, 1).size() + f.el.size() + cursor)
+            << testing_support::printable(out);
+    }
+}
+
+// A scroll of the whole terminal from a cursor two rows above its bottom:
+// the cursor goes down in its own column, the scroll keeps it there, and the
+// text written after it at the cursor's old column is reached by going up,
+// with no return to the first column and no absolute move.
+TEST(Renderer, AWholeTerminalScrollIsMadeInTheCursorsColumn) {
+    for (const plat::vt::Terminal* t : everyTerminal()) {
+        const plat::vt::Terminal::Fixed& f = t->fixed();
+        if (!(t->bce() || t->colours() == 0) || f.ind.empty() || f.lf.empty()) continue;
+        SCOPED_TRACE(t->name().empty() ? "plain set" : t->name());
+        const std::string out = secondFrame(
+            *t,
+            [](TextScreen& s) {
+                writeRows(s, 1, 22, 14, "row ");
+                s.locate(23, 1);
+                s.write("xx");
+            },
+            [](TextScreen& s) {
+                s.locate(24, 1);
+                s.lineEnd();  // rows 1-24 up a row
+                s.locate(23, 3);
+                s.write("NOTE");
+                s.setCursorVisible(false);
+            });
+        if (HasFatalFailure()) return;
+        const std::size_t up = std::min(cheaper(t->cuu(2), f.cuu1, 2), t->cup(23, 3).size());
+        EXPECT_LE(out.size(), 2 * f.lf.size() + f.ind.size() + up + 4 + f.civis.size())
+            << testing_support::printable(out);
+    }
+}
