@@ -38,6 +38,7 @@ Drawn wanted(const vt::Terminal& t, const Cell& c, int cellCols) {
 
 bool sameRow(const Shown& s, const TextScreen& screen, int row) {
     const Cell* m = screen.rowCells(row);
+    if (s.rowDrawn[row - 1] && s.modelRevision[row - 1] == screen.rowRevision(row)) return true;
     return s.rowDrawn[row - 1] &&
            std::equal(m, m + screen.width(), s.model.begin() + (row - 1) * Cols, looksSame);
 }
@@ -129,6 +130,7 @@ void FrameWriter::drawChangedRows(bool byColour, bool cursorRowLast) {
         const Cell* m = screen_.rowCells(row);
         std::copy(m, m + width_, s_.model.begin() + (row - 1) * Cols);
         s_.rowDrawn[row - 1] = true;
+        s_.modelRevision[row - 1] = screen_.rowRevision(row);
     }
     s_.width = width_;
 }
@@ -185,6 +187,7 @@ void FrameWriter::shifted(const RowShift& shift) {
     for (int r = shift.top; r <= shift.bottom; ++r) {
         const int from = r + shift.n;
         s_.rowDrawn[r - 1] = from >= shift.top && from <= shift.bottom && drawn[from - 1];
+        s_.modelRevision[r - 1] = 0;
     }
 }
 

@@ -56,6 +56,13 @@ void changeWidth(Shown& s, int from, int to) {
     s.rowDrawn.fill(false);
 }
 
+void drawFrame(FrameWriter& w, const TextScreen& screen, const vt::Terminal& t, bool byColour, bool cursorRowLast) {
+    w.drawChangedRows(byColour, cursorRowLast);
+    // A cursor that cannot be hidden stands where the model's is.
+    if (screen.cursorVisible() || t.fixed().civis.empty()) w.placeCursor();
+    w.penForTyping();
+}
+
 }  // namespace
 
 int ansiColour(int dosColour) {
@@ -124,6 +131,18 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
     }
     const std::uint64_t moved = screen.scrolls() - scrolls_;
     scrolls_ = screen.scrolls();
+    int changed = 0;
+    if (shown_.valid) {
+        for (int row = 1; row <= Rows; ++row) {
+            if (!sameRow(shown_, screen, row)) {
+                ++changed;
+            } else if (shown_.rowDrawn[row - 1]) {
+                // Looks the same: no need to look again until it changes.
+                shown_.modelRevision[row - 1] = screen.rowRevision(row);
+            }
+        }
+        if (changed < 2 && drawnInPlace(screen, out)) return;
+    }
 
     // Candidates: the difference as it stands, after a scroll, after an erase
     // of everything, each drawn row by row and colour by colour, and each of
@@ -142,10 +161,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
             prepare(w);
             if (byColour && !w.manyColours()) continue;
             if (cursorRowLast && !w.cursorRowBeforeOthers()) return;
-            w.drawChangedRows(byColour, cursorRowLast);
-            // A cursor that cannot be hidden stands where the model's is.
-            if (screen.cursorVisible() || terminal_.fixed().civis.empty()) w.placeCursor();
-            w.penForTyping();
+            drawFrame(w, screen, terminal_, byColour, cursorRowLast);
             if (!have || o.size() < best.size()) {
                 best = std::move(o);
                 bestState = s;
@@ -157,8 +173,6 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         attempt([](FrameWriter& w) { w.eraseAll(); });
     } else {
         attempt([](FrameWriter&) {});
-        int changed = 0;
-        for (int row = 1; row <= Rows; ++row) changed += sameRow(shown_, screen, row) ? 0 : 1;
         if (changed >= 2) {
             const RowShift whole = bestWholeShift(shown_, screen, moved);
             const std::array<RowShift, 2> bands = bestBandShifts(shown_, screen);
@@ -175,7 +189,20 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
     }
     shown_ = bestState;
     out += best;
+    endFrame(screen, out);
+}
 
+// With one row changed or none, and one colour to write, the frame as it
+// stands is the only candidate: drawn on what the terminal shows, no copy.
+bool Renderer::drawnInPlace(const TextScreen& screen, std::string& out) {
+    FrameWriter w(terminal_, screen, shown_, encoder_, out, termRows_);
+    if (w.manyColours() || w.cursorRowBeforeOthers()) return false;
+    drawFrame(w, screen, terminal_, false, false);
+    endFrame(screen, out);
+    return true;
+}
+
+void Renderer::endFrame(const TextScreen& screen, std::string& out) {
     const Cursor cursor = screen.cursorVisible() ? Cursor::Visible : Cursor::Hidden;
     if (cursor != shownCursor_) {
         out += cursor == Cursor::Visible ? terminal_.fixed().cnorm : terminal_.fixed().civis;

@@ -1,9 +1,22 @@
 #include "term/screen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace plat {
+
+namespace {
+
+// Shared by every screen, so that a row's revision names its cells alone.
+std::atomic<std::uint64_t> lastRowRevision{0};
+
+}  // namespace
+
+void TextScreen::rowsChanged(int first, int last) {
+    for (int row = first; row <= last; ++row)
+        rowRevisions_[static_cast<std::size_t>(row - 1)] = lastRowRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TextScreen::TextScreen(int width) { setWidth(width); }
 
@@ -18,6 +31,7 @@ void TextScreen::clear() {
     continues_.fill(false);
     row_ = col_ = 1;
     parked_ = false;
+    rowsChanged(1, Rows);
     ++revision_;
     ++clears_;
 }
@@ -37,6 +51,7 @@ void TextScreen::scrollUp() {
               Cell{' ', 0});
     std::copy(continues_.begin() + 1, continues_.begin() + (Rows - 1), continues_.begin());
     continues_[Rows - 2] = false;
+    rowsChanged(1, Rows - 1);
     ++scrolls_;
 }
 
@@ -60,6 +75,7 @@ void TextScreen::put(std::uint8_t ch) {
     }
     if (col_ == 1) continues_[static_cast<std::size_t>(row_ - 1)] = wraps;
     cells_[index(row_, col_)] = Cell{ch, colour_};
+    rowsChanged(row_, row_);
     if (col_ == width_) {
         parked_ = true;
     } else {
@@ -89,6 +105,7 @@ void TextScreen::unput() {
         return;
     }
     cells_[index(row_, col_)] = Cell{' ', colour_};
+    rowsChanged(row_, row_);
     ++revision_;
 }
 

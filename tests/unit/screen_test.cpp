@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "term/screen.h"
 #include "support/scripted_console.h"
 
@@ -194,4 +198,64 @@ TEST(TextScreen, ARowContinuesAboveOnlyWhenTextRanOnIntoIt) {
         c.act(s);
         EXPECT_EQ(s.continuesAbove(c.row), c.continues) << c.what;
     }
+}
+
+namespace {
+
+// The rows whose revision an operation changed, on a screen with text on
+// every row and the cursor at 3,5.
+std::vector<int> rowsChangedBy(void (*op)(TextScreen&)) {
+    TextScreen s;
+    for (int row = 1; row <= TextScreen::Rows; ++row) {
+        s.locate(row, 1);
+        s.write("text");
+    }
+    s.locate(3, 5);
+    std::array<std::uint64_t, TextScreen::Rows> before{};
+    for (int row = 1; row <= TextScreen::Rows; ++row) before[row - 1] = s.rowRevision(row);
+    op(s);
+    std::vector<int> changed;
+    for (int row = 1; row <= TextScreen::Rows; ++row)
+        if (s.rowRevision(row) != before[row - 1]) changed.push_back(row);
+    return changed;
+}
+
+std::vector<int> rowRange(int first, int last) {
+    std::vector<int> rows;
+    for (int row = first; row <= last; ++row) rows.push_back(row);
+    return rows;
+}
+
+}  // namespace
+
+TEST(TextScreen, RowRevisionsChangeExactlyWithTheRowsCells) {
+    struct Case {
+        const char* name;
+        void (*op)(TextScreen&);
+        std::vector<int> rows;
+    };
+    const std::vector<Case> cases = {
+        {"put", [](TextScreen& s) { s.put('x'); }, {3}},
+        {"put past the last column", [](TextScreen& s) { s.locate(3, 80); s.write("xy"); }, {3, 4}},
+        {"unput across the row boundary", [](TextScreen& s) { s.locate(4, 1); s.unput(); }, {3}},
+        {"unput at home", [](TextScreen& s) { s.locate(1, 1); s.unput(); }, {}},
+        {"line end on row 24 scrolls", [](TextScreen& s) { s.locate(24, 1); s.lineEnd(); }, rowRange(1, 24)},
+        {"line end elsewhere", [](TextScreen& s) { s.lineEnd(); }, {}},
+        {"clear", [](TextScreen& s) { s.clear(); }, rowRange(1, 25)},
+        {"locate, colour and cursor", [](TextScreen& s) { s.locate(9, 9); s.setColour(12); s.setCursorVisible(false); }, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rowsChangedBy(c.op), c.rows) << c.name;
+}
+
+TEST(TextScreen, ARowRevisionNamesTheCellsAcrossScreens) {
+    TextScreen a, b;
+    a.write("same");
+    b.write("same");
+    EXPECT_NE(a.rowRevision(1), b.rowRevision(1));  // drawn apart: not known to be the same
+    TextScreen copy = a;
+    EXPECT_EQ(copy.rowRevision(1), a.rowRevision(1));
+    copy.put('x');
+    a.put('y');
+    EXPECT_NE(copy.rowRevision(1), a.rowRevision(1));
+    EXPECT_EQ(copy.rowRevision(2), a.rowRevision(2));
 }

@@ -31,6 +31,8 @@ struct Shown {
     // row is still the same needs no look at its cells.
     std::array<Cell, Rows * Cols> model{};
     std::array<bool, Rows> rowDrawn{};
+    // The model row's revision that model row holds; 0 where not known.
+    std::array<std::uint64_t, Rows> modelRevision{};
     bool valid = false;  // false: contents unknown, the next frame erases first
     int width = 0;       // the model width the cells were drawn for
     int curRow = 0, curCol = 0;  // 0: not known
@@ -80,6 +82,8 @@ public:
 
 private:
     void drawNotice(std::string& out);
+    bool drawnInPlace(const TextScreen& screen, std::string& out);
+    void endFrame(const TextScreen& screen, std::string& out);
 
     enum class Cursor : std::uint8_t { Unknown, Hidden, Visible };
 

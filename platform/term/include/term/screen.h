@@ -57,6 +57,10 @@ public:
 
     // Changes on every visible change, so a renderer can tell when to draw.
     std::uint64_t revision() const { return revision_; }
+    // Changes whenever the row's cells change; no two rows nor two screens
+    // ever share a value unless their cells are the same, so a renderer that
+    // drew a row at one value need not look at it again while it holds.
+    std::uint64_t rowRevision(int row) const { return rowRevisions_[static_cast<std::size_t>(row - 1)]; }
     // How many times rows 1-24 have moved up one row, so a renderer can scroll
     // the terminal instead of drawing the rows again.
     std::uint64_t scrolls() const { return scrolls_; }
@@ -68,9 +72,11 @@ private:
     static int index(int row, int col) { return (row - 1) * MaxCols + (col - 1); }
     void scrollUp();
     void newLine();
+    void rowsChanged(int first, int last);
 
     std::array<Cell, Rows * MaxCols> cells_{};
     std::array<bool, Rows> continues_{};
+    std::array<std::uint64_t, Rows> rowRevisions_{};
     int width_ = 80;
     int row_ = 1, col_ = 1;
     bool parked_ = false;  // a character was written in the last column
