@@ -195,7 +195,7 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
 // With one row changed or none, and one colour to write, the frame as it
 // stands is the only candidate: drawn on what the terminal shows, no copy.
 bool Renderer::drawnInPlace(const TextScreen& screen, std::string& out) {
-    FrameWriter w(terminal_, screen, shown_, encoder_, out, termRows_);
+    FrameWriter w(terminal_, screen, shown_, encoder_, out, termRows_, termCols_);
     if (w.manyColours() || w.cursorRowBeforeOthers()) return false;
     drawFrame(w, screen, terminal_, false, false);
     endFrame(screen, out);
