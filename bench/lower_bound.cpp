@@ -395,14 +395,16 @@ std::set<std::tuple<int, int, int>> scrollsToTry(const Costs& k, const TermScree
         }
     }
     // Any region whose rows, moved, leave fewer cells to change than in place:
-    // rows alike but not the same are worth moving too.
+    // rows alike but not the same are worth moving too. Where erases leave
+    // black, blanks are cheap to make either way: only the others counted.
+    auto ink = [&](const TermCell& c) { return k.el() >= None || !k.blank(c); };
     std::array<std::array<int, Rows + 1>, Rows + 1> differ{};  // [row of after][row of before]
     for (int r = 1; r <= Rows; ++r)
         for (int src = 1; src <= Rows; ++src)
-            for (int c = 1; c <= Cols; ++c) differ[r][src] += !after.at(r, c).looksLike(before.at(src, c));
+            for (int c = 1; c <= Cols; ++c) differ[r][src] += ink(after.at(r, c)) && !after.at(r, c).looksLike(before.at(src, c));
     std::array<int, Rows + 1> fillDiffer{};
     for (int r = 1; r <= Rows; ++r)
-        for (int c = 1; c <= Cols; ++c) fillDiffer[r] += !after.at(r, c).looksLike(fill);
+        for (int c = 1; c <= Cols; ++c) fillDiffer[r] += ink(after.at(r, c)) && !after.at(r, c).looksLike(fill);
     for (int top = 1; top <= Rows; ++top) {
         for (int bottom = top + 1; bottom <= Rows; ++bottom) {
             for (int kk = -(bottom - top); kk <= bottom - top; ++kk) {
