@@ -104,8 +104,8 @@ public:
         const int edge = k > 0 ? bottom : top;
         const std::size_t steps = k > 0 ? std::min(times(ind_, n), indn_[n]) : std::min(times(ri_, n), rin_[n]);
         const bool whole = top == 1 && bottom == Rows;
-        // Lines deleted at one end and inserted at the other; none to insert
-        // where the region ends at the bottom row.
+        // Lines deleted at one end and inserted at the other, any move between
+        // them; none to insert where the region ends at the bottom row.
         const int del = k > 0 ? top : bottom - n + 1, ins = k > 0 ? bottom - n + 1 : top;
         std::vector<Pen> pens;
         // csr leaves the cursor home; the region may then be set back (home again).
@@ -117,7 +117,7 @@ public:
             else if (region < None) pens.push_back({edge, c, csr_[top][bottom] + move(1, 1, edge, c) + steps});
             if (k > 0 && bottom == Rows) pens.push_back({del, c, move(r0, c0, del, c) + dl_[n]});
             else if (k < 0 && bottom == Rows) pens.push_back({ins, c, move(r0, c0, ins, c) + il_[n]});
-            else pens.push_back({ins, c, move(r0, c0, del, c) + dl_[n] + upDown(del, ins) + il_[n]});
+            else pens.push_back({ins, c, move(r0, c0, del, c) + dl_[n] + move(del, c, ins, c) + il_[n]});
         }
         return pens;
     }
@@ -277,10 +277,14 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
                 colours.push_back(&cell);
         }
     }
-    if (colours.size() >= 2) {
+    // Any colour may go first (the one in force, say), with the blanks.
+    for (std::size_t first = 0; colours.size() >= 2 && first < colours.size(); ++first) {
+        std::vector<const TermCell*> order = colours;
+        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first),
+                    order.begin() + static_cast<std::ptrdiff_t>(first) + 1);
         for (int last : lastRows) {
             Writing each{pens};
-            for (std::size_t i = 0; i < colours.size(); ++i) pass(k, start, after, each, colours[i], i == 0, last);
+            for (std::size_t i = 0; i < order.size(); ++i) pass(k, start, after, each, order[i], i == 0, last);
             best = std::min(best, finish(each));
         }
     }
@@ -387,6 +391,30 @@ std::set<std::tuple<int, int, int>> scrollsToTry(const Costs& k, const TermScree
                 add(a + kk, Rows - 1, kk);
                 add(a + kk, Rows, kk);
                 add(1, b, kk);
+            }
+        }
+    }
+    // Any region whose rows, moved, leave fewer cells to change than in place:
+    // rows alike but not the same are worth moving too. Where erases leave
+    // black, blanks are cheap to make either way: only the others counted.
+    auto ink = [&](const TermCell& c) { return k.el() >= None || !k.blank(c); };
+    std::array<std::array<int, Rows + 1>, Rows + 1> differ{};  // [row of after][row of before]
+    for (int r = 1; r <= Rows; ++r)
+        for (int src = 1; src <= Rows; ++src)
+            for (int c = 1; c <= Cols; ++c) differ[r][src] += ink(after.at(r, c)) && !after.at(r, c).looksLike(before.at(src, c));
+    std::array<int, Rows + 1> fillDiffer{};
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 1; c <= Cols; ++c) fillDiffer[r] += ink(after.at(r, c)) && !after.at(r, c).looksLike(fill);
+    for (int top = 1; top <= Rows; ++top) {
+        for (int bottom = top + 1; bottom <= Rows; ++bottom) {
+            for (int kk = -(bottom - top); kk <= bottom - top; ++kk) {
+                if (kk == 0) continue;
+                int moved = 0, kept = 0;
+                for (int r = top; r <= bottom; ++r) {
+                    kept += differ[r][r];
+                    moved += r + kk >= top && r + kk <= bottom ? differ[r][r + kk] : fillDiffer[r];
+                }
+                if (moved < kept) out.insert({top, bottom, kk});
             }
         }
     }

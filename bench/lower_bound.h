@@ -23,14 +23,15 @@ namespace bench {
 //    it may be waiting to wrap);
 //  - the entry's cheapest change of colour between the cells written (setaf;
 //    bold and sgr0 for bright colours on 8), the first colour free, the
-//    cells written row by row or colour by colour, whichever is cheaper;
+//    cells written row by row or colour by colour (any colour first),
+//    whichever is cheaper;
 //  - before all that, optionally one of: an erase of the whole screen (clear,
 //    or ed from home), an erase from any row and column to the end (ed and
 //    the move there), where erases leave black; or a scroll of any rows up
 //    or down by k rows, by the cheapest the entry has (csr around ind, indn,
 //    ri or rin at the region's edge, none needed for the whole screen, the
-//    region set back or not, or dl and il at any row), done in the column
-//    where the writing after it begins;
+//    region set back or not, or dl and il at any row, any move between
+//    them), done in the column where the writing after it begins;
 //  - the move to the final cursor position (where the entry can hide the
 //    cursor: elsewhere where it ends does not show whether it matters),
 //    civis or cnorm to hide or show the cursor, bel per bell.
@@ -38,7 +39,8 @@ namespace bench {
 // cheapest of all, the rows taken top to bottom or with the row the cursor
 // ends on taken last. The scrolls tried are those over which rows of `after`
 // are rows of `before` moved, reaching over rows that look the same moved and
-// in place, and those that bring in rows of blanks.
+// in place, those whose rows moved leave fewer cells to change (only those not
+// blank where erases leave black), and those that bring in rows of blanks.
 std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& before, const TermScreen& after,
                        int bells);
 

@@ -16,8 +16,8 @@ namespace {
 using bench::TermCell;
 using bench::TermScreen;
 
-void write(TermScreen& s, int row, int col, const std::string& text) {
-    for (char c : text) s.at(row, col++) = TermCell{static_cast<char32_t>(c), 7, 0};
+void write(TermScreen& s, int row, int col, const std::string& text, int fg = 7) {
+    for (char c : text) s.at(row, col++) = TermCell{static_cast<char32_t>(c), fg, 0};
 }
 
 TermScreen blackScreen() {
@@ -31,6 +31,7 @@ struct HandCase {
     const char* what;
     std::size_t atMost, atLeast;
     TermScreen before, after;
+    const char* term = "xterm-256color";
 };
 
 std::vector<HandCase> handCases() {
@@ -106,14 +107,55 @@ std::vector<HandCase> handCases() {
         write(c.after, 7, 1, "new");
         cases.push_back(c);
     }
+    {
+        // Rows 1-6 pushed down onto 7-12, rows below kept: on linux, from
+        // row 7, "\E[6M" there, "\E[H" (cheaper than back up six rows) and
+        // "\E[6L".
+        HandCase c{"lines deleted, then home, then lines inserted", 11, 11, blackScreen(), blackScreen()};
+        c.term = "linux";
+        for (int r = 1; r <= 24; ++r) write(c.before, r, 1, "row " + std::to_string(r) + " of the question");
+        for (int r = 1; r <= 6; ++r) c.after.at(r, 1) = TermCell{U' ', 7, 0};
+        for (int r = 7; r <= 12; ++r) write(c.after, r, 1, "row " + std::to_string(r - 6) + " of the question");
+        for (int r = 13; r <= 24; ++r) write(c.after, r, 1, "row " + std::to_string(r) + " of the question");
+        c.before.cursorRow = 7;
+        cases.push_back(c);
+    }
+    {
+        // Rows 5-20 pushed down a row between rows kept, each with one letter
+        // changed: no row is a row of before moved, yet a line deleted at
+        // row 21 and one inserted at row 5 ("\E[21;1H\E[M\E[16A\E[L") and a
+        // letter per row ("\E[6;3Hx", then a line feed, a backspace and "x"
+        // for each next row) beat drawing them again.
+        HandCase c{"a line inserted above rows alike but not the same", 71, 25, blackScreen(), blackScreen()};
+        for (int r = 1; r <= 4; ++r) write(c.before, r, 1, "heading row " + std::to_string(r));
+        for (int r = 23; r <= 25; ++r) write(c.before, r, 1, "footing row " + std::to_string(r));
+        c.after = c.before;
+        for (int r = 5; r <= 20; ++r) write(c.before, r, 1, "a question line numbered " + std::to_string(r * 7));
+        for (int r = 6; r <= 21; ++r) {
+            write(c.after, r, 1, "a question line numbered " + std::to_string((r - 1) * 7));
+            write(c.after, r, 3, "x");
+        }
+        cases.push_back(c);
+    }
+    {
+        // The colour of the cells below first, free, then "\E[32m", "\E[H"
+        // and the one green cell: written in the order they come, the green
+        // first, the way down to the others costs more.
+        HandCase c{"a colour written first that comes later", 12, 12, blackScreen(), blackScreen()};
+        c.before.cursorRow = 20;
+        write(c.after, 1, 1, "g", 2);
+        write(c.after, 20, 1, "abc", 1);
+        cases.push_back(c);
+    }
     return cases;
 }
 
-TEST(LowerBoundTest, ScreensMadeByHandOnXterm) {
+TEST(LowerBoundTest, ScreensMadeByHand) {
     for (const HandCase& c : handCases()) {
-        const std::size_t bound = bench::lowerBound(testing_support::xterm(), c.before, c.after, 0);
-        EXPECT_LE(bound, c.atMost) << c.what;
-        EXPECT_GE(bound, c.atLeast) << c.what;
+        const std::size_t bound =
+            bench::lowerBound(testing_support::terminalNamed(c.term), c.before, c.after, 0);
+        EXPECT_LE(bound, c.atMost) << c.what << " on " << c.term;
+        EXPECT_GE(bound, c.atLeast) << c.what << " on " << c.term;
     }
 }
 
