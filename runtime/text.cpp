@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "runtime/errors.h"
 
@@ -53,30 +55,28 @@ double valueOfText(std::string_view typed) {
         }
     }
 
-    std::string text(mantissa);
+    // The digits alone, the point moved into the exponent: strtod then reads
+    // them the same under any LC_NUMERIC.
+    std::string text(mantissa.substr(0, intDigits));
+    text += mantissa.substr(mantissa.size() - fracDigits);
     text += 'e';
-    text += std::to_string(exponent);
-    double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                     std::chars_format::general);
-    (void)end;
-    if (ec == std::errc::result_out_of_range) {
-        // Too large or too small: the place of the first non-zero digit decides.
-        const std::string digits = std::string(mantissa.substr(0, intDigits)) +
-                                   std::string(mantissa.substr(mantissa.size() - fracDigits));
-        const std::size_t first = digits.find_first_not_of('0');
-        const long long magnitude =
-            static_cast<long long>(intDigits) - static_cast<long long>(first) + exponent;
-        value = first != std::string::npos && magnitude > 0
-                    ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (ec != std::errc{}) {
-        value = 0.0;
-    }
+    text += std::to_string(exponent - static_cast<long long>(fracDigits));
+    // Past the range strtod gives infinity or zero; a subnormal it keeps.
+    const double value = std::strtod(text.c_str(), nullptr);
     if (value == 0.0) return 0.0;  // never a negative zero
     return negative ? -value : value;
 }
 
-float roundNumber(float v) { return std::round(v); }
+// Half away from zero, as std::round, without the maths library: the
+// fraction v - trunc(v) of a float below 2^23 is exact.
+float roundNumber(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return v;  // whole already, or NaN
+    const float whole = static_cast<float>(static_cast<std::int32_t>(v));
+    const float fraction = v - whole;
+    if (fraction >= 0.5f) return whole + 1.0f;
+    if (fraction <= -0.5f) return whole - 1.0f;
+    return whole == 0.0f ? std::copysign(0.0f, v) : whole;
+}
 
 // Seven significant digits, correctly rounded, trailing zeros dropped. Plain
 // digits while they take at most seven places (up to 9999999, down to
@@ -88,14 +88,14 @@ std::string numberStyle(float v) {
     if (std::isinf(v)) return out + "INF ";
     if (v == 0.0f) return " 0 ";
 
+    // glibc's printf rounds correctly; only its point follows LC_NUMERIC.
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(std::fabs(v)),
-                             std::chars_format::scientific, 6);
-    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));  // d.dddddde±XX
+    const int length = std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(std::fabs(v)));
+    const std::string_view sci(buf, static_cast<std::size_t>(length));  // d.dddddde±XX
     const std::size_t ePos = sci.find('e');
     std::string digits;
     for (char c : sci.substr(0, ePos))
-        if (c != '.') digits += c;
+        if (isDigit(c)) digits += c;
     digits.erase(digits.find_last_not_of('0') + 1);
     int e = 0;
     std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), e);

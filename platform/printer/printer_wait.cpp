@@ -1,7 +1,5 @@
 #include "printer/printer_wait.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -43,11 +41,13 @@ std::chrono::milliseconds printerTimeout() {
     if (text.empty() || !digits(text.substr(0, point)) ||
         (point != std::string_view::npos && (point + 1 == text.size() || !digits(text.substr(point + 1)))))
         return DefaultTimeout;
-    double seconds = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc{} || !(seconds > 0) ||
-        seconds > LongestTimeout)
-        return DefaultTimeout;
-    return std::max(std::chrono::milliseconds{1}, std::chrono::milliseconds{std::llround(seconds * 1000)});
+    double seconds = 0, place = 1;
+    for (char c : text.substr(0, point)) seconds = seconds * 10 + (c - '0');
+    if (point != std::string_view::npos)
+        for (char c : text.substr(point + 1)) seconds += (c - '0') * (place /= 10);
+    if (!(seconds > 0) || seconds > LongestTimeout) return DefaultTimeout;
+    const auto ms = static_cast<long long>(seconds * 1000 + 0.5);  // positive: half up is half away
+    return std::max(std::chrono::milliseconds{1}, std::chrono::milliseconds{ms});
 }
 
 std::string durationText(std::chrono::milliseconds length) {

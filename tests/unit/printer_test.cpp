@@ -1,4 +1,5 @@
 #include "printer/port.h"
+#include "printer/printer_wait.h"
 #include "os/descriptor.h"
 #include "os/process.h"
 
@@ -470,3 +471,26 @@ TEST_F(PrinterTest, EndingThePrinterCommandsEndsARunningJob) {
 }
 
 }  // namespace
+
+// LPT1_TIMEOUT in seconds, to the nearest millisecond; anything that is not
+// a number of seconds above 0 and at most a day is the default.
+TEST(PrinterTimeout, ReadsSecondsAndFallsBackOnAnythingElse) {
+    using std::chrono::milliseconds;
+    const milliseconds fallback{30'000};
+    const struct {
+        std::optional<std::string> value;
+        milliseconds expected;
+    } cases[] = {
+        {std::nullopt, fallback},     {"2", milliseconds{2000}},     {"0.3", milliseconds{300}},
+        {"2.5", milliseconds{2500}},  {".5", milliseconds{500}},     {"0.0004", milliseconds{1}},
+        {"1.2345", milliseconds{1235}}, {"007", milliseconds{7000}}, {"86400", milliseconds{86'400'000}},
+        {"86400.1", fallback},        {"0", fallback},               {"0.000", fallback},
+        {"", fallback},               {"5.", fallback},              {"-1", fallback},
+        {"1e3", fallback},            {"1,5", fallback},             {" 2", fallback},
+        {std::string(400, '9'), fallback},
+    };
+    for (const auto& c : cases) {
+        testing_support::ScopedEnv timeout("LPT1_TIMEOUT", c.value);
+        EXPECT_EQ(plat::printerTimeout(), c.expected) << (c.value ? "\"" + *c.value + "\"" : "unset");
+    }
+}
