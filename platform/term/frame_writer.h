@@ -91,7 +91,9 @@ private:
     void setColour(std::uint8_t fg);
 
     // The cursor (cursor_moves.cpp).
-    std::string gapText(int row, int col) const;
+    std::string gapText(int row, int from, int col) const;
+    bool verticalText(int from, int row, std::string& out) const;
+    bool alongText(int row, int from, int col, std::string& out) const;
     std::string moveText(int row, int col) const;
     void moveTo(int row, int col);
     // The move before a glyph, which a waiting wrap may make.
@@ -102,6 +104,7 @@ private:
     // One row (row_writer.cpp).
     void drawRow(int row, bool blankBelow, int only, bool blanks);
     bool eraseToEnd(int row, int col, bool blankBelow, const std::array<Drawn, Cols>& want);
+    int eraseStart(int row, int col, const std::array<Drawn, Cols>& want) const;
     int eraseRun(int row, int col, int lastInk, const std::array<Drawn, Cols>& want);
     void writeCell(int row, int col, const Drawn& d);
     bool insertIntoLastColumn(int row, int col, const Drawn& d);
