@@ -70,7 +70,7 @@ void FrameWriter::eraseAll() {
     s_.valid = true;
 }
 
-void FrameWriter::scrollInRegion(const RowShift& shift) {
+void FrameWriter::scrollInRegion(const RowShift& shift, bool firstColumn) {
     const vt::Terminal::Fixed& f = t_.fixed();
     const bool whole = wholeTerminal(shift, termRows_);
     blackBackground();
@@ -81,7 +81,7 @@ void FrameWriter::scrollInRegion(const RowShift& shift) {
     // The scroll controls act at the region's edge, in any column: without
     // a region the cursor keeps its own, and the scroll keeps it too.
     const int n = shift.n, k = n > 0 ? n : -n;
-    const int col = whole && s_.curCol >= 1 && s_.curCol <= Cols ? s_.curCol : 1;
+    const int col = whole && !firstColumn && s_.curCol >= 1 && s_.curCol <= Cols ? s_.curCol : 1;
     moveTo(n > 0 ? shift.bottom : shift.top, col);
     const std::string& one = n > 0 ? f.ind : f.ri;
     const std::string many = n > 0 ? t_.indn(k) : t_.rin(k);
@@ -106,6 +106,20 @@ void FrameWriter::scrollByLines(const RowShift& shift) {
     if (n > 0 || !toEnd) editLines(n > 0 ? shift.top : nearEnd, k, t_.dl(k), t_.fixed().dl1);
     if (n < 0 || !toEnd) editLines(n > 0 ? nearEnd : shift.top, k, t_.il(k), t_.fixed().il1);
     shifted(shift);
+}
+
+void FrameWriter::drawBeforeShift(const RowShift& shift) {
+    for (int row = shift.top; row <= shift.bottom; ++row) {
+        const int from = row + shift.n;
+        if (from < shift.top || from > shift.bottom) continue;
+        const Cell* m = screen_.rowCells(row);
+        const auto at = s_.model.begin() + (from - 1) * Cols;
+        if (s_.rowDrawn[from - 1] && std::equal(m, m + width_, at, looksSame)) continue;
+        drawRow(from, false, AnyColour, true, row);
+        std::copy(m, m + width_, at);
+        s_.rowDrawn[from - 1] = true;
+        s_.modelRevision[from - 1] = 0;
+    }
 }
 
 void FrameWriter::drawChangedRows(bool byColour, bool cursorRowLast) {
