@@ -108,20 +108,6 @@ void FrameWriter::scrollByLines(const RowShift& shift) {
     shifted(shift);
 }
 
-void FrameWriter::drawBeforeShift(const RowShift& shift) {
-    for (int row = shift.top; row <= shift.bottom; ++row) {
-        const int from = row + shift.n;
-        if (from < shift.top || from > shift.bottom) continue;
-        const Cell* m = screen_.rowCells(row);
-        const auto at = s_.model.begin() + (from - 1) * Cols;
-        if (s_.rowDrawn[from - 1] && std::equal(m, m + width_, at, looksSame)) continue;
-        drawRow(from, false, AnyColour, true, row);
-        std::copy(m, m + width_, at);
-        s_.rowDrawn[from - 1] = true;
-        s_.modelRevision[from - 1] = 0;
-    }
-}
-
 void FrameWriter::drawChangedRows(bool byColour, bool cursorRowLast) {
     int lastInkRow = 0;
     std::vector<int> rows;

@@ -59,11 +59,6 @@ public:
     // The same by lines deleted and inserted at the band's edges, so that
     // the rows below it end where they were.
     void scrollByLines(const RowShift& shift);
-    // Before the shift, the rows of the band that it would bring in wrong
-    // drawn where it will take them from, so that the shift puts them in
-    // place: text that comes in with a scroll written where the cursor is
-    // before it, not after it where the scroll took the cursor away.
-    void drawBeforeShift(const RowShift& shift);
     // The rows whose model changed, drawn row by row, or with `byColour` one
     // colour at a time (blanks and erases with the first), which takes a
     // change of colour per colour instead of one per run of it; with
@@ -108,12 +103,10 @@ private:
     void afterText(int end);
 
     // One row (row_writer.cpp).
-    // Terminal row `row` drawn from the model's `modelRow` (0: the same).
-    void drawRow(int row, bool blankBelow, int only, bool blanks, int modelRow = 0);
+    void drawRow(int row, bool blankBelow, int only, bool blanks);
     bool eraseToEnd(int row, int col, bool blankBelow, const std::array<Drawn, Cols>& want);
     int eraseStart(int row, int col, const std::array<Drawn, Cols>& want) const;
     int eraseRun(int row, int col, int lastInk, const std::array<Drawn, Cols>& want);
-    std::size_t textInPlace(int row, int col, const std::array<Drawn, Cols>& want) const;
     void writeCell(int row, int col, const Drawn& d);
     bool insertIntoLastColumn(int row, int col, const Drawn& d);
     void markErased(int row, int col, bool below);

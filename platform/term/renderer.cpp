@@ -144,11 +144,9 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
         if (changed < 2 && drawnInPlace(screen, out)) return;
     }
 
-    // Candidates: the difference as it stands, after a scroll (the rows it
-    // brings in wrong drawn after it, or before it where it takes them from),
-    // after an erase of everything, each drawn row by row and colour by
-    // colour, and each of those with the cursor's row last; the shortest is
-    // sent.
+    // Candidates: the difference as it stands, after a scroll, after an erase
+    // of everything, each drawn row by row and colour by colour, and each of
+    // those with the cursor's row last; the shortest is sent.
     // Each starts from a copy of what the terminal shows, its G0 set included;
     // the encoder's table is shared.
     std::string best;
@@ -183,17 +181,12 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
             for (const RowShift& shift : {whole, bands[0], bands[1], fewest[0], fewest[1]})
                 if (shift.n != 0 && std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) shifts.push_back(shift);
             for (const RowShift& shift : shifts) {
-                for (const bool before : {false, true}) {
-                    auto first = [&shift, before](FrameWriter& w) {
-                        if (before) w.drawBeforeShift(shift);
-                    };
-                    if (canShiftInRegion(terminal_, shift, termRows_)) {
-                        attempt([&](FrameWriter& w) { first(w), w.scrollInRegion(shift); });
-                        if (wholeTerminal(shift, termRows_))
-                            attempt([&](FrameWriter& w) { first(w), w.scrollInRegion(shift, true); });
-                    }
-                    if (canShiftByLines(terminal_, shift)) attempt([&](FrameWriter& w) { first(w), w.scrollByLines(shift); });
+                if (canShiftInRegion(terminal_, shift, termRows_)) {
+                    attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift); });
+                    if (wholeTerminal(shift, termRows_))
+                        attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift, true); });
                 }
+                if (canShiftByLines(terminal_, shift)) attempt([&shift](FrameWriter& w) { w.scrollByLines(shift); });
             }
             attempt([](FrameWriter& w) { w.eraseAll(); });
         }

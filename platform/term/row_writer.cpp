@@ -17,11 +17,11 @@ bool inPass(const Drawn& d, int only, bool blanks) {
 
 }  // namespace
 
-void FrameWriter::drawRow(int row, bool blankBelow, int only, bool blanks, int modelRow) {
+void FrameWriter::drawRow(int row, bool blankBelow, int only, bool blanks) {
     std::array<Drawn, Cols> want;
     int lastInk = 0;
     for (int col = 1; col <= width_; ++col) {
-        want[col - 1] = wanted(t_, screen_.cell(modelRow == 0 ? row : modelRow, col), cellCols_);
+        want[col - 1] = wanted(t_, screen_.cell(row, col), cellCols_);
         if (want[col - 1].fg != NoColour) lastInk = col;
     }
     for (int col = 1; col <= width_; ++col) {
@@ -84,47 +84,20 @@ int FrameWriter::eraseStart(int row, int col, const std::array<Drawn, Cols>& wan
     return best;
 }
 
-// A run of blanks inside the row erased where that is shorter than writing
-// them: with ech, or with an erase to the row's end where the text after the
-// run that is already in place costs less to write again than the ech saves.
-// The cells it took, 0 for none.
+// A run of blanks inside the row erased with ech where that is shorter than
+// writing them; the cells it took, 0 for none.
 int FrameWriter::eraseRun(int row, int col, int lastInk, const std::array<Drawn, Cols>& want) {
     int n = 0;
     while (col + n <= lastInk && want[col + n - 1].fg == NoColour && !(shown(row, col + n) == want[col + n - 1])) ++n;
     const int cols = n * cellCols_;
     const int tcol = (col - 1) * cellCols_ + 1;
-    const std::string ech = erase(t_.ech(cols)), el = erase(t_.fixed().el);
-    std::size_t cost = ech.empty() ? std::string::npos : ech.size();
-    bool toEnd = false;
-    if (!el.empty() && !unwritable(row, (width_ - 1) * cellCols_ + 1)) {
-        const std::size_t elCost = el.size() + textInPlace(row, col + n, want);
-        if (elCost < cost) cost = elCost, toEnd = true;
-    }
-    if (cost == std::string::npos || static_cast<std::size_t>(cols) <= cost + forwardCost(cols, tcol + cols)) return 0;
+    const std::string ech = erase(t_.ech(cols));
+    if (ech.empty() || static_cast<std::size_t>(cols) <= ech.size() + forwardCost(cols, tcol + cols)) return 0;
     moveTo(row, tcol);
     blackBackground();
-    if (toEnd) {
-        out_ += el;
-        markErased(row, col, false);
-        return n;
-    }
     out_ += ech;
     for (int c = col; c < col + n; ++c) shown(row, c) = want[c - 1];
     return n;
-}
-
-// The bytes of the glyphs from col to the row's end that the terminal shows
-// already.
-std::size_t FrameWriter::textInPlace(int row, int col, const std::array<Drawn, Cols>& want) const {
-    std::string text;
-    G0Set g0 = s_.g0;
-    for (int c = col; c <= width_; ++c) {
-        const Drawn& d = want[c - 1];
-        if (d.fg == NoColour || !(shown(row, c) == d)) continue;
-        encoder_.append(text, d.left, g0);
-        if (cellCols_ == 2) encoder_.append(text, d.right, g0);
-    }
-    return text.size();
 }
 
 // The cell's glyph in its colour, unless it is the last cell of a terminal
