@@ -148,7 +148,7 @@ bool sameColour(const TermCell& a, const TermCell& b) { return a.fg == b.fg && a
 // Where the cursor may be after the cells written so far, and the colour in force.
 struct Writing {
     std::vector<Pen> pens;
-    const TermCell* colour = nullptr;  // nothing written yet: the first colour is free
+    const TermCell* colour = nullptr;  // the pen; null where not known: the first colour is free
 };
 
 void relax(std::size_t& to, std::size_t cost) { to = std::min(to, cost); }
@@ -250,7 +250,8 @@ void pass(const Costs& k, const TermScreen& start, const TermScreen& after, Writ
 // From `start` to `after`, with the cursor at `pen` to begin with: the
 // cheaper of writing row by row and colour by colour (blanks and erases with
 // the first colour).
-std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen& after, const std::vector<Pen>& pens) {
+std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen& after, const std::vector<Pen>& pens,
+                      const TermCell* pen) {
     auto finish = [&](const Writing& w) {
         std::size_t best = None;
         // Where a terminal cannot hide the cursor, where it ends is not known to matter.
@@ -264,7 +265,7 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
     if (after.cursorVisible && after.cursorRow >= 1 && after.cursorRow < Rows) lastRows.push_back(after.cursorRow);
     std::size_t best = None;
     for (int last : lastRows) {
-        Writing rows{pens};
+        Writing rows{pens, pen};
         pass(k, start, after, rows, nullptr, true, last);
         best = std::min(best, finish(rows));
     }
@@ -283,7 +284,7 @@ std::size_t cellsCost(const Costs& k, const TermScreen& start, const TermScreen&
         std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first),
                     order.begin() + static_cast<std::ptrdiff_t>(first) + 1);
         for (int last : lastRows) {
-            Writing each{pens};
+            Writing each{pens, pen};
             for (std::size_t i = 0; i < order.size(); ++i) pass(k, start, after, each, order[i], i == 0, last);
             best = std::min(best, finish(each));
         }
@@ -435,20 +436,20 @@ std::set<std::tuple<int, int, int>> scrollsToTry(const Costs& k, const TermScree
 }  // namespace
 
 std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& before, const TermScreen& after,
-                       int bells) {
+                       int bells, const TermCell* pen) {
     const Costs k(terminal);
     const int r0 = before.cursorRow, c0 = before.cursorCol;
     // At the last column, where the entry wraps, the cursor may wait to wrap:
     // the next row's first cell is then reached for nothing.
     std::vector<Pen> at = {{r0, c0, 0}};
     if (c0 == Cols && r0 >= 1 && r0 < Rows && k.wraps()) at.push_back({r0 + 1, 1, 0});
-    std::size_t best = cellsCost(k, before, after, at);
+    std::size_t best = cellsCost(k, before, after, at, pen);
     // A start worth working out only where it could beat the best so far.
     auto tryFrom = [&](const TermScreen& start, std::vector<Pen> pens) {
         std::size_t least = None;
         for (const Pen& p : pens) least = std::min(least, p.cost);
         if (least >= None || least + inkToWrite(k, start, after) >= best) return;
-        best = std::min(best, cellsCost(k, start, after, pens));
+        best = std::min(best, cellsCost(k, start, after, pens, pen));
     };
     const std::size_t all = std::min(k.clear(), k.move(r0, c0, 1, 1) + k.ed());
     if (all < None) tryFrom(blankFrom(before, 1, 1, k.erased()), {{1, 1, all}});

@@ -22,7 +22,8 @@ namespace bench {
 //    first cell is reached for nothing (from a cursor that starts there too:
 //    it may be waiting to wrap);
 //  - the entry's cheapest change of colour between the cells written (setaf;
-//    bold and sgr0 for bright colours on 8), the first colour free, the
+//    bold and sgr0 for bright colours on 8), from the pen the terminal has to
+//    begin with (`pen`; where it is not known, the first colour free), the
 //    cells written row by row or colour by colour (any colour first),
 //    whichever is cheaper;
 //  - before all that, optionally one of: an erase of the whole screen (clear,
@@ -42,6 +43,6 @@ namespace bench {
 // in place, those whose rows moved leave fewer cells to change (only those not
 // blank where erases leave black), and those that bring in rows of blanks.
 std::size_t lowerBound(const plat::vt::Terminal& terminal, const TermScreen& before, const TermScreen& after,
-                       int bells);
+                       int bells, const TermCell* pen = nullptr);
 
 }  // namespace bench

@@ -32,6 +32,7 @@ struct HandCase {
     std::size_t atMost, atLeast;
     TermScreen before, after;
     const char* term = "xterm-256color";
+    const TermCell* pen = nullptr;  // the terminal's to begin with, where known
 };
 
 std::vector<HandCase> handCases() {
@@ -147,13 +148,27 @@ std::vector<HandCase> handCases() {
         write(c.after, 20, 1, "abc", 1);
         cases.push_back(c);
     }
+    {
+        // The pen green on black, the cell to write red: "\E[31m" before it.
+        // No program can write red while the terminal's pen is green.
+        static const TermCell green{U' ', 2, 0};
+        HandCase c{"a colour the pen does not have", 6, 6, blackScreen(), blackScreen()};
+        c.pen = &green;
+        write(c.after, 1, 1, "r", 1);
+        c.before.cursorRow = c.before.cursorCol = 1;
+        cases.push_back(c);
+        // The pen red already: the cell alone.
+        static const TermCell red{U' ', 1, 0};
+        c.what = "a colour the pen has", c.atMost = c.atLeast = 1, c.pen = &red;
+        cases.push_back(c);
+    }
     return cases;
 }
 
 TEST(LowerBoundTest, ScreensMadeByHand) {
     for (const HandCase& c : handCases()) {
         const std::size_t bound =
-            bench::lowerBound(testing_support::terminalNamed(c.term), c.before, c.after, 0);
+            bench::lowerBound(testing_support::terminalNamed(c.term), c.before, c.after, 0, c.pen);
         EXPECT_LE(bound, c.atMost) << c.what << " on " << c.term;
         EXPECT_GE(bound, c.atLeast) << c.what << " on " << c.term;
     }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lower_bound.h"
+#include "pen_tracker.h"
 #include "proc_stats.h"
 #include "support/drill_paste.h"
 #include "support/played_session.h"
@@ -135,6 +136,7 @@ std::optional<Played> play(const plat::vt::Terminal& terminal, PtyOptions option
     PtySession t(options);
     Played p;
     TermScreen before = capture(t);
+    PenTracker pen;  // as each move begins
     std::size_t outAt = 0;
     int bellsAt = 0;
     std::uint64_t cpuAt = 0, callsAt = 0, ioAt = 0;
@@ -165,7 +167,7 @@ std::optional<Played> play(const plat::vt::Terminal& terminal, PtyOptions option
         Cost c;
         c.bytes = t.output().size() - outAt;
         const int bells = t.bellCount() - bellsAt;
-        c.bound = lowerBound(terminal, before, after, bells);
+        c.bound = lowerBound(terminal, before, after, bells, &pen.pen());
         c.keys = m.keys.size();
         // Under strace the program is strace's child; only its calls are counted.
         if (!traced) {
@@ -183,6 +185,7 @@ std::optional<Played> play(const plat::vt::Terminal& terminal, PtyOptions option
         }
         p.perMove.push_back(c);
         p.frames.push_back({after, bells});
+        pen.feed(std::string_view(t.output()).substr(outAt));
         outAt = t.output().size();
         bellsAt = t.bellCount();
         before = after;

@@ -21,14 +21,15 @@ std::string steps(const std::string& one, int n) {
 
 }  // namespace
 
-// Unchanged cells up to col, written again, if the current colour suits them.
-std::string FrameWriter::gapText(int row, int col) const {
-    if (s_.curRow != row || s_.curCol == 0 || s_.curCol >= col || s_.sgrFg == Shown::SgrUnknown) return {};
+// Unchanged cells of the row from column `from` up to col, written again, if
+// the current colour suits them.
+std::string FrameWriter::gapText(int row, int from, int col) const {
+    if (from == 0 || from >= col || s_.sgrFg == Shown::SgrUnknown) return {};
     // Only from the start of a cell: after a width change the cursor may
     // stand in the right half of a 40-column cell.
-    if ((s_.curCol - 1) % cellCols_ != 0) return {};
+    if ((from - 1) % cellCols_ != 0) return {};
     std::string text;
-    for (int tc = s_.curCol; tc < col; tc += cellCols_) {
+    for (int tc = from; tc < col; tc += cellCols_) {
         const Drawn& d = s_.cells[(row - 1) * Cols + (tc - 1) / cellCols_];
         if (d.left == 0 || d.fg == Drawn::OwnBackground || (d.fg != NoColour && d.fg != s_.sgrFg)) return {};
         if (!encoder_.appendWithoutSwitch(text, d.left, s_.g0)) return {};
@@ -38,7 +39,34 @@ std::string FrameWriter::gapText(int row, int col) const {
     return text;
 }
 
-// The shortest way the terminal has from the cursor to (row, col).
+// The shortest move from row `from` to row, the column kept; false where
+// the terminal has none (an empty move where the rows are the same).
+bool FrameWriter::verticalText(int from, int row, std::string& out) const {
+    out.clear();
+    if (from == row) return true;
+    const vt::Terminal::Fixed& f = t_.fixed();
+    const int down = row - from;
+    for (std::string s : {down > 0 ? steps(f.lf, down) : steps(f.cuu1, -down), down > 0 ? t_.cud(down) : t_.cuu(-down),
+                          t_.vpa(row)})
+        if (!s.empty() && (out.empty() || s.size() < out.size())) out = std::move(s);
+    return !out.empty();
+}
+
+// The shortest move along the row from column `from` to col.
+bool FrameWriter::alongText(int row, int from, int col, std::string& out) const {
+    out.clear();
+    if (from == col) return true;
+    const vt::Terminal::Fixed& f = t_.fixed();
+    const int n = col - from;
+    for (std::string s : {n > 0 ? steps(f.cuf1, n) : steps(f.bs, -n), n > 0 ? t_.cuf(n) : t_.cub(-n), t_.hpa(col),
+                          gapText(row, from, col)})
+        if (!s.empty() && (out.empty() || s.size() < out.size())) out = std::move(s);
+    return !out.empty();
+}
+
+// The shortest way the terminal has from the cursor to (row, col): an
+// absolute move, or one down or up and one along the row, from the cursor's
+// column or from the first after a return.
 std::string FrameWriter::moveText(int row, int col) const {
     if (row == s_.curRow && col == s_.curCol) return {};
     const vt::Terminal::Fixed& f = t_.fixed();
@@ -48,35 +76,11 @@ std::string FrameWriter::moveText(int row, int col) const {
         if (!s.empty() && s.size() < best.size()) best = std::move(s);
     };
     if (row == 1 && col == 1) consider(f.home);
-    if (s_.curRow != 0) {
-        const int down = row - s_.curRow;
-        if (col == 1 && down >= 0 && !f.cr.empty()) {
-            if (down == 0) consider(f.cr);
-            else if (std::string lf = steps(f.lf, down); !lf.empty()) consider(f.cr + lf);
-        }
-        if (s_.curCol != 0 && down == 0) {
-            const int n = col - s_.curCol;
-            if (n > 0) {
-                consider(steps(f.cuf1, n));
-                consider(t_.cuf(n));
-            } else {
-                consider(steps(f.bs, -n));
-                consider(t_.cub(-n));
-            }
-            consider(t_.hpa(col));
-        }
-        if (s_.curCol == col && down != 0) {
-            if (down > 0) {
-                consider(steps(f.lf, down));
-                consider(t_.cud(down));
-            } else {
-                consider(steps(f.cuu1, -down));
-                consider(t_.cuu(-down));
-            }
-            consider(t_.vpa(row));
-        }
-        consider(gapText(row, col));
-    }
+    if (s_.curRow == 0) return best;
+    std::string down, along;
+    if (!verticalText(s_.curRow, row, down)) return best;
+    if (s_.curCol != 0 && alongText(row, s_.curCol, col, along)) consider(down + along);
+    if (!f.cr.empty() && s_.curCol != 1 && alongText(row, 1, col, along)) consider(f.cr + down + along);
     return best;
 }
 

@@ -70,7 +70,7 @@ void FrameWriter::eraseAll() {
     s_.valid = true;
 }
 
-void FrameWriter::scrollInRegion(const RowShift& shift) {
+void FrameWriter::scrollInRegion(const RowShift& shift, bool firstColumn) {
     const vt::Terminal::Fixed& f = t_.fixed();
     const bool whole = wholeTerminal(shift, termRows_);
     blackBackground();
@@ -81,7 +81,7 @@ void FrameWriter::scrollInRegion(const RowShift& shift) {
     // The scroll controls act at the region's edge, in any column: without
     // a region the cursor keeps its own, and the scroll keeps it too.
     const int n = shift.n, k = n > 0 ? n : -n;
-    const int col = whole && s_.curCol >= 1 && s_.curCol <= Cols ? s_.curCol : 1;
+    const int col = whole && !firstColumn && s_.curCol >= 1 && s_.curCol <= Cols ? s_.curCol : 1;
     moveTo(n > 0 ? shift.bottom : shift.top, col);
     const std::string& one = n > 0 ? f.ind : f.ri;
     const std::string many = n > 0 ? t_.indn(k) : t_.rin(k);

@@ -53,8 +53,9 @@ public:
     // neither, nothing on the terminal is known.
     void eraseAll();
     // The band of rows shifted inside a scroll region over it, the region
-    // set back to the whole terminal after.
-    void scrollInRegion(const RowShift& shift);
+    // set back to the whole terminal after. Without a region (the whole
+    // terminal) in the cursor's column, or with `firstColumn` in the first.
+    void scrollInRegion(const RowShift& shift, bool firstColumn = false);
     // The same by lines deleted and inserted at the band's edges, so that
     // the rows below it end where they were.
     void scrollByLines(const RowShift& shift);
@@ -91,7 +92,9 @@ private:
     void setColour(std::uint8_t fg);
 
     // The cursor (cursor_moves.cpp).
-    std::string gapText(int row, int col) const;
+    std::string gapText(int row, int from, int col) const;
+    bool verticalText(int from, int row, std::string& out) const;
+    bool alongText(int row, int from, int col, std::string& out) const;
     std::string moveText(int row, int col) const;
     void moveTo(int row, int col);
     // The move before a glyph, which a waiting wrap may make.
@@ -102,6 +105,7 @@ private:
     // One row (row_writer.cpp).
     void drawRow(int row, bool blankBelow, int only, bool blanks);
     bool eraseToEnd(int row, int col, bool blankBelow, const std::array<Drawn, Cols>& want);
+    int eraseStart(int row, int col, const std::array<Drawn, Cols>& want) const;
     int eraseRun(int row, int col, int lastInk, const std::array<Drawn, Cols>& want);
     void writeCell(int row, int col, const Drawn& d);
     bool insertIntoLastColumn(int row, int col, const Drawn& d);

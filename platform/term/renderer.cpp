@@ -181,7 +181,11 @@ void Renderer::render(const TextScreen& screen, std::string& out) {
             for (const RowShift& shift : {whole, bands[0], bands[1], fewest[0], fewest[1]})
                 if (shift.n != 0 && std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) shifts.push_back(shift);
             for (const RowShift& shift : shifts) {
-                if (canShiftInRegion(terminal_, shift, termRows_)) attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift); });
+                if (canShiftInRegion(terminal_, shift, termRows_)) {
+                    attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift); });
+                    if (wholeTerminal(shift, termRows_))
+                        attempt([&shift](FrameWriter& w) { w.scrollInRegion(shift, true); });
+                }
                 if (canShiftByLines(terminal_, shift)) attempt([&shift](FrameWriter& w) { w.scrollByLines(shift); });
             }
             attempt([](FrameWriter& w) { w.eraseAll(); });

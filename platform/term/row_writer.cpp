@@ -45,25 +45,43 @@ void FrameWriter::drawRow(int row, bool blankBelow, int only, bool blanks) {
 // last cell cannot be written.
 bool FrameWriter::eraseToEnd(int row, int col, bool blankBelow, const std::array<Drawn, Cols>& want) {
     const std::string ed = erase(t_.fixed().ed), el = erase(t_.fixed().el);
-    const int tcol = (col - 1) * cellCols_ + 1;
     if (blankBelow && !ed.empty() && inkBelow(row)) {
-        moveTo(row, tcol);
+        const int start = eraseStart(row, col, want);
+        moveTo(row, (start - 1) * cellCols_ + 1);
         blackBackground();
         out_ += ed;
-        markErased(row, col, true);
+        markErased(row, start, true);
         return true;
     }
     int toBlank = 0;
     for (int c = col; c <= width_; ++c) toBlank += shown(row, c) == want[c - 1] ? 0 : 1;
     if (!el.empty() &&
         (toBlank * cellCols_ >= static_cast<int>(el.size()) || unwritable(row, (width_ - 1) * cellCols_ + 1))) {
-        moveTo(row, tcol);
+        const int start = eraseStart(row, col, want);
+        moveTo(row, (start - 1) * cellCols_ + 1);
         blackBackground();
         out_ += el;
-        markErased(row, col, false);
+        markErased(row, start, false);
         return true;
     }
     return false;
+}
+
+// Where an erase to the end that must begin by col is cheapest to reach: col,
+// or a cell left of it among the blanks already shown before it, from the
+// start of them, or where the cursor stands.
+int FrameWriter::eraseStart(int row, int col, const std::array<Drawn, Cols>& want) const {
+    int first = col;
+    while (first > 1 && want[first - 2].fg == NoColour && shown(row, first - 1) == want[first - 2]) --first;
+    int best = col;
+    std::size_t cost = moveText(row, (col - 1) * cellCols_ + 1).size();
+    const int cursorCell = s_.curCol >= 1 && s_.curCol <= Cols ? (s_.curCol - 1) / cellCols_ + 1 : 0;
+    for (const int c : {first, cursorCell}) {
+        if (c < first || c >= col) continue;
+        const std::size_t at = moveText(row, (c - 1) * cellCols_ + 1).size();
+        if (at < cost) best = c, cost = at;
+    }
+    return best;
 }
 
 // A run of blanks inside the row erased with ech where that is shorter than

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -847,5 +848,180 @@ TEST(Renderer, AWholeTerminalScrollIsMadeInTheCursorsColumn) {
         const std::size_t up = std::min(cheaper(t->cuu(2), f.cuu1, 2), t->cup(23, 3).size());
         EXPECT_LE(out.size(), 2 * f.lf.size() + f.ind.size() + up + 4 + f.civis.size())
             << testing_support::printable(out);
+    }
+}
+
+namespace {
+
+// The drill asking a question: the heading, the question's number, the
+// question, the reply, and on a miss its note and a key to press; on a retry a
+// line under the number pushes the question and the rest a row down.
+void drillScreen(TextScreen& s, const char* retry, const char* reply, const char* note) {
+    s.clear();
+    s.setColour(14);
+    const int down = retry != nullptr ? 1 : 0;
+    s.locate(3, 1);
+    s.write("WHAT IS THE EXACT ANSWER (YOU WILL HAVE 3 TRIES).");
+    s.locate(6, 1);
+    s.write("THIS IS QUESTION # 1 :");
+    if (retry != nullptr) {
+        s.locate(7, 1);
+        s.write(retry);
+    }
+    s.locate(9 + down, 1);
+    s.write("\"Who painted the Mona Lisa?\"");
+    s.setColour(15);
+    s.locate(25, 7);
+    s.write("ENTER THE LETTER 'E' TO END AND GO BACK TO THE MAIN MENU PROGRAM.");
+    if (note != nullptr) {
+        s.setColour(14);
+        s.locate(15 + down, 1);
+        s.write(note);
+        s.setColour(10);
+        s.locate(24, 25);
+        s.write("< PRESS ANY KEY TO CONTINUE >");
+    }
+    s.setColour(14);
+    s.locate(12 + down, 1);
+    s.write("? ");
+    s.write(reply);
+    s.setCursorVisible(note == nullptr);
+}
+
+constexpr const char* SecondTry = "AND THIS IS YOUR 2ND TRY FOR IT.";
+constexpr const char* ThirdTry = "AND THIS IS YOUR 3RD AND FINAL TRY.";
+
+// The menu: a double frame over rows 1-23 with lines across rows 6 and 21, and
+// its prompt on row 22 waiting at column 67.
+void menu(TextScreen& s) {
+    s.clear();
+    s.setColour(12);
+    auto across = [&s](int row, std::uint8_t left, std::uint8_t right) {
+        s.locate(row, 1);
+        s.put(left);
+        for (int c = 2; c < 80; ++c) s.put(205);
+        s.put(right);
+    };
+    across(1, 201, 187);
+    for (int r = 2; r <= 22; ++r) {
+        s.locate(r, 1);
+        s.put(186);
+        s.locate(r, 80);
+        s.put(186);
+    }
+    across(6, 204, 185);
+    across(21, 204, 185);
+    across(23, 200, 188);
+    s.locate(1, 36);
+    s.write("MNEMOVAR");
+    writeRows(s, 2, 4, 10, "       You can enter your own questions and answers, row ");
+    for (int r = 2; r <= 4; ++r) {
+        s.locate(r, 80);
+        s.put(186);
+    }
+    s.setColour(11);
+    s.locate(22, 9);
+    s.write("WHAT NUMBER DO YOU WISH TO RUN (Then press <ENTER > )?");
+    s.locate(22, 67);
+    s.setCursorVisible(true);
+}
+
+// The menu with a choice typed past the end of the prompt's row, into the
+// row below.
+void menuTypedPast(TextScreen& s) {
+    menu(s);
+    for (int i = 0; i < 16; ++i) s.put('x');
+}
+
+// The note on the choice below it: the menu scrolls up a row.
+void menuNote(TextScreen& s) {
+    s.locate(24, 1);
+    s.lineEnd();
+    s.setColour(15);
+    s.locate(23, 3);
+    s.write("YOU MUST ENTER A NUMBER FROM 1 TO 7...OR ENTER `Q' TO QUIT.");
+    s.setCursorVisible(false);
+}
+
+// The UTF-8 of a model row's cells from..to.
+std::size_t rowBytes(const TextScreen& s, int row, int from, int to) {
+    std::string u;
+    for (int c = from; c <= to; ++c) plat::appendUtf8(u, plat::cp437ToUnicode(s.cell(row, c).ch));
+    return u.size();
+}
+
+}  // namespace
+
+// The drill's retries and the menu again after a note, each on the terminal
+// where its frame was furthest over what the entry needs: each erase and text
+// is reached by a move of one leg or two (down or up, then along the row, from
+// a return too), an erase to the row's end begins among the blanks before the
+// change where they are cheaper to reach, and a scroll of the whole terminal
+// is made from the first column where the text after it begins there.
+TEST(Renderer, RetriesAndTheMenuAfterANoteTakeTheEntrysCheapestMoves) {
+    struct Case {
+        const char* what;
+        const char* term;
+        std::vector<void (*)(TextScreen&)> frames;
+        std::size_t (*allowed)(const plat::vt::Terminal&);
+    };
+    const Case cases[] = {
+        {"second try, a line inserted above the question", "vt100",
+         {[](TextScreen& s) { drillScreen(s, nullptr, "picasso", "NO, NOT QUITE. THAT WAS YOUR # 1 TRY.  TRY AGAIN."); },
+          [](TextScreen& s) { drillScreen(s, SecondTry, "", nullptr); }},
+         [](const plat::vt::Terminal& t) -> std::size_t {
+             const auto& f = t.fixed();
+             // Rows 7-24 down a row in a region, the region set back, the new
+             // line; the note's row erased from a return and 9 rows down; the
+             // reply's row from 3 rows up, past the "?".
+             return t.csr(7, 24).size() + t.cup(7, 1).size() + f.ri.size() + t.csr(1, 25).size() + t.cup(7, 1).size() +
+                    std::strlen(SecondTry) + f.cr.size() + t.cud(9).size() + f.el.size() + t.cuu(3).size() + 1 +
+                    f.el.size() + 1;
+         }},
+        {"third try, the note and the key to press erased", "rxvt-unicode-256color",
+         {[](TextScreen& s) { drillScreen(s, SecondTry, "wrong", "NO, NOT QUITE. THAT WAS YOUR # 2 TRY.  TRY AGAIN."); },
+          [](TextScreen& s) { drillScreen(s, ThirdTry, "", nullptr); }},
+         [](const plat::vt::Terminal& t) -> std::size_t {
+             const auto& f = t.fixed();
+             // The words that differ; the note's row from a return and 9 rows
+             // down; the key's row from its first column, 8 rows down; the
+             // reply's row from 11 rows up, past the "?".
+             return t.cup(7, 18).size() + t.setaf(plat::ansiColour(14)).size() + std::strlen("3RD AND FINAL TRY.") +
+                    f.cr.size() + t.cud(9).size() + f.el.size() + t.cud(8).size() + f.el.size() + t.cuu(11).size() +
+                    1 + f.el.size() + 1 + f.cnorm.size();
+         }},
+        {"the menu again after the note below it", "rxvt-unicode-256color",
+         {menuTypedPast, menuNote, menu},
+         [](const plat::vt::Terminal& t) -> std::size_t {
+             const auto& f = t.fixed();
+             TextScreen s;
+             menu(s);
+             // Home and the whole terminal down a row; the top row; the typed
+             // choice erased to the row's end and the frame's last cell; the
+             // frame's corner and line where the choice went on; the note
+             // erased; the prompt's colour at the prompt.
+             return f.home.size() + f.ri.size() + t.setaf(plat::ansiColour(12)).size() + rowBytes(s, 1, 1, 80) +
+                    t.cup(22, 67).size() + t.ech(13).size() + t.cuf(13).size() + rowBytes(s, 22, 80, 80) + f.cr.size() +
+                    f.lf.size() + rowBytes(s, 23, 1, 2) + f.lf.size() + f.el.size() + t.cup(22, 67).size() +
+                    t.setaf(plat::ansiColour(11)).size() + f.cnorm.size();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " on " + c.term);
+        const plat::vt::Terminal& t = testing_support::terminalNamed(c.term);
+        TextScreen s;
+        Renderer r;
+        r.setTerminal(t);
+        testing_support::ControlFilter filter(t);
+        Emulator e({.whiteBackground = true, .terminal = &t});
+        std::string out;
+        for (auto change : c.frames) {
+            change(s);
+            out = frame(r, s);
+            e.feed(filter.pass(out));
+            expectShown(s, e);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_LE(out.size(), c.allowed(t)) << testing_support::printable(out);
     }
 }
