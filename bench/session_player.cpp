@@ -249,29 +249,28 @@ std::optional<Run> runOn(const std::string& term, const std::filesystem::path& w
     Run run;
     run.steps = sessions(all);
     run.moves = movesOf(run.steps);
-    const PtyOptions mnemovar = mnemovarIn(work, term);
-    auto plain = play(terminal, mnemovar, run.moves, false, error);
-    auto tracedRun = plain && traced ? play(terminal, mnemovar, run.moves, true, error) : std::nullopt;
-    if (!plain || (traced && !tracedRun)) {
-        error = "mnemovar under " + term + ": " + error;
-        return std::nullopt;
-    }
-    run.ours = perStep(run.moves, *plain, tracedRun ? &*tracedRun : nullptr, run.steps.size());
-    run.oursPlayed = std::move(*plain);
+    // One program's plays (under strace too when `traced`), its costs per step
+    // and its plain play kept.
+    auto measure = [&](const char* who, const PtyOptions& options, const std::vector<Move>& moves,
+                       std::vector<Cost>& costs, Played& played) {
+        auto plain = play(terminal, options, moves, false, error);
+        auto tracedRun = plain && traced ? play(terminal, options, moves, true, error) : std::nullopt;
+        if (!plain || (traced && !tracedRun)) {
+            error = std::string(who) + " under " + term + ": " + error;
+            return false;
+        }
+        costs = perStep(moves, *plain, tracedRun ? &*tracedRun : nullptr, run.steps.size());
+        played = std::move(*plain);
+        return true;
+    };
+    if (!measure("mnemovar", mnemovarIn(work, term), run.moves, run.ours, run.oursPlayed)) return std::nullopt;
     run.peer = peer;
     if (!peer) return run;
     const std::string framesFile = (work / ("frames-" + term)).string();
     saveFrames(framesFile, run.oursPlayed.frames);
     run.peerMoves = peerMoves(run.moves, run.oursPlayed.frames);
-    const PtyOptions curses = peerIn(work, term, framesFile);
-    auto peerPlain = play(terminal, curses, run.peerMoves, false, error);
-    auto peerTraced = peerPlain && traced ? play(terminal, curses, run.peerMoves, true, error) : std::nullopt;
-    if (!peerPlain || (traced && !peerTraced)) {
-        error = "ncurses peer under " + term + ": " + error;
+    if (!measure("ncurses peer", peerIn(work, term, framesFile), run.peerMoves, run.theirs, run.theirsPlayed))
         return std::nullopt;
-    }
-    run.theirs = perStep(run.peerMoves, *peerPlain, peerTraced ? &*peerTraced : nullptr, run.steps.size());
-    run.theirsPlayed = std::move(*peerPlain);
     return run;
 }
 

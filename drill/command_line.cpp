@@ -24,15 +24,10 @@ constexpr const char* Usage =
     "variable LPT1 (unset: the default queue of the print spooler).\n"
     "Full documentation: man mnemovar\n";
 
-constexpr const char* Licence =
-    "Copyright (c) 2026 the mnemovar developers\n"
-    "MIT License: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 }  // namespace
 
 std::optional<int> answerCommandLine(int argc, char** argv) {
-    const std::string version = std::string("mnemovar ") + Version + "\n" + Licence;
+    const std::string version = std::string("mnemovar ") + Version;
     return plat::answerStandardOption(argc, argv, {"mnemovar", Usage, version});
 }
 

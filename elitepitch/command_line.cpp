@@ -21,15 +21,10 @@ constexpr const char* Usage =
     "Every other argument is ignored.\n"
     "Full documentation: man elitepitch\n";
 
-constexpr const char* Licence =
-    "Copyright (c) 2026 the mnemovar developers\n"
-    "MIT License: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 }  // namespace
 
 std::optional<int> answerCommandLine(int argc, char** argv) {
-    const std::string version = std::string("elitepitch (mnemovar) ") + MNEMOVAR_VERSION + "\n" + Licence;
+    const std::string version = std::string("elitepitch (mnemovar) ") + MNEMOVAR_VERSION;
     return plat::answerStandardOption(argc, argv, {"elitepitch", Usage, version});
 }
 

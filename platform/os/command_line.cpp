@@ -11,6 +11,12 @@ namespace plat {
 
 namespace {
 
+// The copyright and licence of both programs, after the version line.
+constexpr std::string_view Notice =
+    "Copyright (c) 2026 the mnemovar developers\n"
+    "MIT License: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 int writeAnswer(std::string_view program, std::string_view text) {
     const WriteResult result = writeAll(STDOUT_FILENO, text);
     if (result.ok()) return 0;
@@ -26,7 +32,8 @@ std::optional<int> answerStandardOption(int argc, char** argv, const StandardAns
         const std::string_view arg = argv[i];
         if (arg == "--") break;
         if (arg == "--help") return writeAnswer(answers.program, answers.usage);
-        if (arg == "--version") return writeAnswer(answers.program, answers.version);
+        if (arg == "--version")
+            return writeAnswer(answers.program, std::string(answers.version) + "\n" + std::string(Notice));
     }
     return std::nullopt;
 }

@@ -8,7 +8,7 @@ namespace plat {
 struct StandardAnswers {
     std::string_view program;  // its name, for the line of a failure
     std::string_view usage;    // for --help
-    std::string_view version;  // for --version
+    std::string_view version;  // for --version: its first line, the notice below follows
 };
 
 // The first --help or --version among the arguments, up to a "--" that ends
